@@ -1,0 +1,17 @@
+// The colour vocabulary: 256 colour numbers with their RGB values, and the 16 names that files may use.
+#pragma once
+
+#include <cstdint>
+
+// Internal code for a colour text that is neither a name of the table nor an integer.
+constexpr int ERR_NO_SUCH_COLOR = -11001;
+
+extern const uint32_t OrvaneColorToRGB[256];
+// Colour number of a name (any case) or of an integer literal (decimal, 0x hex, leading-zero octal);
+// ERR_NO_SUCH_COLOR otherwise.
+int ColorNum(const char* text);
+// Name of the first table entry with that number, else the number in decimal (in a shared buffer that
+// the next call overwrites).
+const char* ColorName(int number);
+// The lowest colour number with exactly that RGB value, else the nearest one (squared distance).
+int RBGToOrvaneColor(uint32_t rgb);

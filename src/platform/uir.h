@@ -1,0 +1,91 @@
+// The user-interface resource file "marsolt.uir": panels, their controls and the menu bar, read at run
+// time by both backends. Its text format, one item per line:
+//
+//   ; a comment runs from a semicolon outside quotes to the end of the line
+//   panel NAME NUMBER "Title" top=N left=N height=N width=N
+//     control NAME NUMBER KIND top=N left=N height=N width=N [key=value ...]
+//   end
+//   menubar NAME NUMBER
+//     menu NAME NUMBER "Label"
+//       item NAME NUMBER "Label" [shortcut="Ctrl+O"] [checked=1] [dimmed=1]
+//       separator NAME NUMBER
+//     end
+//   end
+//
+// NAME is the constant the code uses (the build generates marsolt_uir.h with "constexpr int NAME =
+// NUMBER;" for every line). Panel numbers are unique in the file; control numbers are unique within
+// their panel; menu, item and separator numbers share one numbering within their menu bar. KIND is one
+// of command, toggle, numeric, string, textmsg, textbox, led, ring, checklist, graph, stripchart,
+// decoration. Optional control keys: label="..." (caption), value=... (initial value, number or
+// text), dimmed=1, visible=0, shortcut="F1", color=0xRRGGBB (text colour), oncolor=0xRRGGBB (LED
+// and toggle on-colour), items="a|b|c" (ring and list items; values are their indices),
+// min=, max=, precision=N (numeric), traces=N and points=N (strip charts), xname="..." yname="..."
+// (graph axis names). Texts are in double quotes with \" \\ and \n escapes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct UirControl {
+  std::string name;
+  int number = 0;
+  CtrlKind kind = CtrlKind::Decoration;
+  int top = 0, left = 0, height = 0, width = 0;
+  std::map<std::string, std::string> options;  // the optional keys, unquoted
+
+  std::string Option(const std::string& key, const std::string& fallback = "") const;
+  int IntOption(const std::string& key, int fallback) const;
+};
+
+struct UirPanel {
+  std::string name;
+  int number = 0;
+  std::string title;
+  int top = 0, left = 0, height = 0, width = 0;
+  std::vector<UirControl> controls;
+
+  const UirControl* Find(int control) const;
+};
+
+struct UirMenuItem {
+  std::string name;
+  int number = 0;
+  std::string label;
+  bool separator = false;
+  std::string shortcut;
+  bool checked = false;
+  bool dimmed = false;
+};
+
+struct UirMenu {
+  std::string name;
+  int number = 0;
+  std::string label;
+  std::vector<UirMenuItem> items;
+};
+
+struct UirMenuBar {
+  std::string name;
+  int number = 0;
+  std::vector<UirMenu> menus;
+};
+
+struct UirFile {
+  std::vector<UirPanel> panels;
+  std::vector<UirMenuBar> menuBars;
+
+  const UirPanel* FindPanel(int number) const;
+  const UirMenuBar* FindMenuBar(int number) const;
+};
+
+// Reads and checks a resource file. Returns 0, or UIE_NO_RESOURCE with a line-numbered reason in
+// *error when the file is missing or malformed (unknown keyword or kind, duplicate number, a control
+// outside a panel, an unterminated text or block).
+int ReadUirFile(const std::string& path, UirFile* out, std::string* error);
+// The same from text already in memory (tests).
+int ParseUir(const std::string& text, UirFile* out, std::string* error);
+// Loads and caches a resource file by path; null when it cannot be read.
+const UirFile* CachedUirFile(const std::string& path);
