@@ -21,6 +21,10 @@
 // and toggle on-colour), items="a|b|c" (ring and list items; values are their indices),
 // min=, max=, precision=N (numeric), traces=N and points=N (strip charts), xname="..." yname="..."
 // (graph axis names). Texts are in double quotes with \" \\ and \n escapes.
+//
+// The reader is strict: an optional key given to a kind it does not apply to, a malformed number or
+// colour, a key given twice, a NAME used twice in the file, a missing "Title"/"Label" or geometry key,
+// and an unclosed block are all refused with the line number.
 #pragma once
 
 #include <map>
@@ -87,5 +91,6 @@ struct UirFile {
 int ReadUirFile(const std::string& path, UirFile* out, std::string* error);
 // The same from text already in memory (tests).
 int ParseUir(const std::string& text, UirFile* out, std::string* error);
-// Loads and caches a resource file by path; null when it cannot be read.
-const UirFile* CachedUirFile(const std::string& path);
+// Loads and caches a resource file by path (read again when the file changed; earlier results stay
+// valid); null when it cannot be read or is malformed, with the reason in *error when given.
+const UirFile* CachedUirFile(const std::string& path, std::string* error = nullptr);
