@@ -24,17 +24,23 @@ std::string MakePathname(const std::string& dir, const std::string& name);
 void SplitPath(const std::string& path, std::string* drive, std::string* directory, std::string* file);
 // 1 when the file exists (its size goes to *size when size is not null), 0 when not, negative on error.
 int GetFileInfo(const std::string& path, long* size);
-// 0 on success, negative when the file could not be deleted.
+// The date the file was last written (local time); 0, or negative when it does not exist.
+int GetFileDate(const std::string& path, int* month, int* day, int* year);
+// 0 on success; -1 when the file does not exist, -6 when it could not be deleted.
 int DeleteFile(const std::string& path);
 
 // Private-profile functions with Windows semantics: sections and keys matched without regard to case;
 // the default when the file, section or key is absent; the file and section created on write; every
 // other line of the file kept as it was. GetPrivateProfileStringA copies at most size - 1 characters
-// and returns the number copied.
+// and returns the number copied. As on Windows, a null section gives the list of section names and a
+// null key the list of the section's key names, each name ended by a NUL and the list by another.
+// Keys and values are read without the blanks around them.
 int GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                              int size, const char* file);
 int GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* file);
-// Returns non-zero on success.
+// Returns non-zero on success. As on Windows, a null value deletes the key and a null key deletes the
+// whole section. A section, key or value with a line break, a section with "]" and a key with "=" or
+// without a name are refused (0), since the file would read back differently.
 int WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 // The startup settings file "Marsolt.ini" in the program's directory.
 std::string StartupFilePath();
