@@ -7,6 +7,14 @@
 constexpr int ERR_NO_SUCH_COLOR = -11001;
 
 extern const uint32_t OrvaneColorToRGB[256];
+
+struct ColorNameNum {
+  const char* name;
+  int number;
+};
+// The 16 colour names, in search order ("Black" first, "White" last but one).
+extern const ColorNameNum colorNameToNumMap[16];
+
 // Colour number of a name (any case) or of an integer literal (decimal, 0x hex, leading-zero octal);
 // ERR_NO_SUCH_COLOR otherwise.
 int ColorNum(const char* text);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstddef>
+#include <string>
 
 // The next character that is neither a blank nor a tab, left unread; 0 at end of file.
 int nextNonwhite(FILE* file);
@@ -26,6 +27,9 @@ int ReadID(FILE* file, uint32_t* serial, char* text);
 // Replaces the extension of the file-name part of `path` in place (`path` must have room for the
 // result); appends `ext` when the name has no dot. Null arguments change nothing.
 void changeExt(char* path, const char* ext);
+// The same on a string, which grows as needed. The file-name part starts after the last backslash,
+// slash or colon.
+void changeExt(std::string& path, const char* ext);
 // Big-endian 16- and 32-bit fields.
 uint16_t swapShort(const unsigned char* bytes);
 uint32_t swapLong(const unsigned char* bytes);

@@ -1,0 +1,3 @@
+#include "core/main_panel.h"
+
+int MainPanelID = 0;

@@ -1,0 +1,113 @@
+#include "core/text_utils.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/status.h"
+
+int nextNonwhite(FILE* file) {
+  int c;
+  while ((c = std::fgetc(file)) == ' ' || c == '\t') {
+  }
+  if (c == EOF) return 0;
+  std::ungetc(c, file);
+  return c;
+}
+
+void ignore(FILE* file, int stop) {
+  int c;
+  while ((c = std::fgetc(file)) != EOF && c != stop) {
+  }
+}
+
+void eatComment(FILE* file) {
+  for (;;) {
+    int c = nextNonwhite(file);
+    // A carriage return counts as part of a line break, so files with Windows line ends read alike.
+    if (c != ';' && c != '\n' && c != '\r') return;
+    ignore(file, '\n');
+  }
+}
+
+char* fgetline(FILE* file, char* buffer, int size) {
+  if (!file || !buffer || size < 1) return nullptr;
+  if (!std::fgets(buffer, size, file)) return nullptr;
+  std::size_t length = std::strlen(buffer);
+  if (length > 0 && buffer[length - 1] == '\n') {
+    buffer[--length] = '\0';
+    if (length > 0 && buffer[length - 1] == '\r') buffer[--length] = '\0';
+  }
+  return buffer;
+}
+
+int fgetstring(FILE* file, char* buffer, int size, int delimiter) {
+  if (!file || !buffer || size < 1) return 0;
+  int stored = 0;
+  int c;
+  while ((c = std::fgetc(file)) != EOF && c != delimiter) {
+    if (stored < size - 1) buffer[stored++] = static_cast<char>(c);
+  }
+  buffer[stored] = '\0';
+  if (c == EOF) return 0;
+  return stored;
+}
+
+int ReadID(FILE* file, uint32_t* serial, char* text) {
+  constexpr int kIdSize = 64;
+  if (fgetstring(file, text, kIdSize, '\n') == 0) return ERR_CFG_PREMATURE_EOF;
+  std::size_t length = std::strlen(text);
+  while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 32) text[--length] = '\0';
+  unsigned int number = 0;
+  if (std::fscanf(file, "%x", &number) != 1) return ERR_BAD_CONFIG_FORMAT;
+  if (serial) *serial = number;
+  return SUCCESS;
+}
+
+namespace {
+// Position of the file-name part: after the last backslash, slash or colon.
+std::size_t NameStart(const std::string& path) {
+  std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+}  // namespace
+
+void changeExt(std::string& path, const char* ext) {
+  if (!ext) return;
+  std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos && dot >= NameStart(path)) {
+    path.replace(dot + 1, std::string::npos, ext);
+  } else {
+    path += ext;
+  }
+}
+
+void changeExt(char* path, const char* ext) {
+  if (!path || !ext) return;
+  std::string result = path;
+  changeExt(result, ext);
+  std::memcpy(path, result.c_str(), result.size() + 1);
+}
+
+uint16_t swapShort(const unsigned char* bytes) {
+  return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+uint32_t swapLong(const unsigned char* bytes) {
+  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+         (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+}
+
+int min(int a, int b) { return a < b ? a : b; }
+
+int stricmp(const char* a, const char* b) {
+  if (!a) a = "";
+  if (!b) b = "";
+  for (int i = 0; i < 255; ++i) {
+    int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
