@@ -1,0 +1,65 @@
+#include "input/compute_absorb.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "files/meter_config.h"
+
+namespace {
+
+// The bracket of the temperature-bin table around T: bins lo = i - 1 and hi = i.
+struct Bracket {
+  int i = 0;
+  double lo = 0.0;
+  double hi = 0.0;
+  bool single = false;  // a table of one bin: its correction holds at every temperature
+};
+
+Bracket FindBracket(const MeterConfig& config, double T) {
+  Bracket b;
+  const int count = std::min<int>(config.tempBinCount, MeterConfig::kMaxBins);
+  if (count <= 0) return b;  // lo == hi: no correction
+  if (count == 1) {
+    b.single = true;
+    return b;
+  }
+  int i = 1;
+  while (i < count - 1 && T >= config.tempBins[i]) ++i;
+  b.i = i;
+  b.lo = config.tempBins[i - 1];
+  b.hi = config.tempBins[i];
+  return b;
+}
+
+}  // namespace
+
+void ComputeAbsorb(const MeterConfig& config, int n, double out[], const double signal[], double T,
+                   const double reference[], const int32_t map[]) {
+  const bool table = config.version >= 1;
+  const Bracket bracket = table ? FindBracket(config, T) : Bracket{};
+  for (int k = 0; k < n; ++k) {
+    out[k] = 0.0;
+    if (map[k] == 0 || !(reference[k] > 0.0) || !(signal[k] > 0.0)) continue;
+    if (!config.traces || k >= config.traceCount || config.pathLength == 0.0) continue;
+    const TraceInfo& trace = config.traces[k];
+    double value = trace.offset - std::log(signal[k] / reference[k]) / config.pathLength;
+    if (!table) {
+      value += (T - trace.refTemp) * trace.tempSlope;
+    } else if (bracket.single) {
+      value -= trace.tempCorr[0];
+    } else if (bracket.hi != bracket.lo) {
+      const double c0 = trace.tempCorr[bracket.i - 1];
+      const double c1 = trace.tempCorr[bracket.i];
+      value -= c0 + (c1 - c0) * (T - bracket.lo) / (bracket.hi - bracket.lo);
+    }
+    out[k] = value;
+  }
+}
+
+void ComputeUnCorrAbsorb(const MeterConfig& config, int n, double out[], const double signal[],
+                         double T, const double reference[], const int32_t map[]) {
+  ComputeAbsorb(config, n, out, signal, T, reference, map);
+  if (!config.traces) return;
+  for (int k = 0; k < n && k < config.traceCount; ++k)
+    if (map[k] != 0) out[k] -= config.traces[k].offset;
+}

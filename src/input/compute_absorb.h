@@ -1,0 +1,22 @@
+// The a/c computation of the meters that send binary frames: one decoded data record to one
+// calibrated absorption or attenuation value per trace,
+//   value = offset - ln(signal / reference) / pathLength, then corrected for the internal temperature T:
+//   version 0:  + (T - refTemp) * tempSlope                      (linear, per trace)
+//   version 1+: - the trace's tempCorr table interpolated at T   (over tempBins, extrapolated at the ends)
+// Meter::ComputeAbsorb and Meter::ComputeUnCorrAbsorb pass their configuration to these.
+#pragma once
+
+#include <cstdint>
+
+class MeterConfig;
+
+// Fills out[0 .. n-1]. A trace whose map entry is 0, whose signal or reference is not positive, that
+// has no calibration (no traces read, or k beyond the configuration's traces) or whose configuration
+// has a path length of 0 gives 0.0 without temperature correction.
+void ComputeAbsorb(const MeterConfig& config, int n, double out[], const double signal[], double T,
+                   const double reference[], const int32_t map[]);
+
+// As ComputeAbsorb without the calibration offsets: every trace whose map entry is not 0 has its
+// offset taken off again (a trace that could not be computed therefore gives -offset).
+void ComputeUnCorrAbsorb(const MeterConfig& config, int n, double out[], const double signal[],
+                         double T, const double reference[], const int32_t map[]);
