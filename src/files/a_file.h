@@ -1,0 +1,27 @@
+// AFile: the data file of the single absorption meter: 3 values per record line.
+// Its trace map names no trace kinds (all entries 0), unlike the meter itself.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "files/meter_file.h"
+
+class AFile : public MeterFile {
+ public:
+  static constexpr int kTraceCount = 3;
+  static constexpr int kInTraceCount = 3;
+
+  // The owner may be a std::unique_ptr of AFile, MeterFile, DataFile or Source.
+  template <class Owner>
+  static int New(std::unique_ptr<Owner>& file, const std::string& path, const std::string& portname = "") {
+    return Create<AFile>(file, path, portname);
+  }
+
+  int GetTraceCount() override;
+  int GetInTraceCount() override;
+
+ protected:
+  friend class MeterFile;
+  AFile(const std::string& path, const std::string& portname);
+};

@@ -1,0 +1,285 @@
+#include "files/data_file.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/status.h"
+#include "core/text_utils.h"
+#include "platform/platform.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr const char* kOverwriteQuestion = "This file exists. Do you want to overwrite it?";
+
+// Copies at most size - 1 characters and terminates.
+void CopyText(char* to, int size, const char* from) { std::snprintf(to, static_cast<std::size_t>(size), "%s", from); }
+
+// The last directory of a data-file choice, the program's directory when none was stored.
+std::string ReadDataDirectory(const std::string& settings) {
+  char directory[DataFile::kDirectorySize] = {};
+  GetPrivateProfileStringA("General", "DataDirectory", GetProjectDir().c_str(), directory, sizeof directory,
+                           settings.c_str());
+  return directory;
+}
+
+void WriteDataDirectory(const std::string& settings, const std::string& path) {
+  std::string drive, folder;
+  SplitPath(path, &drive, &folder, nullptr);
+  WritePrivateProfileStringA("General", "DataDirectory", (drive + folder).c_str(), settings.c_str());
+}
+
+// True when both names lead to one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// True when nothing is left to read. Only looks ahead: a character found is put back.
+bool AtEnd(FILE* stream) {
+  if (std::feof(stream)) return true;
+  int c = std::fgetc(stream);
+  if (c == EOF) return true;
+  std::ungetc(c, stream);
+  return false;
+}
+
+}  // namespace
+
+DataFile::DataFile(const std::string& path, const std::string& portname) : Source(path, portname) {}
+
+DataFile::~DataFile() { CloseStream(); }
+
+int DataFile::CloseStream() {
+  if (!stream) return 0;
+  bool failed = std::ferror(stream) != 0;
+  // Lines still buffered are lost when the final flush fails, so that counts as an error too.
+  if (std::fclose(stream) != 0) failed = true;
+  stream = nullptr;
+  return failed ? EOF : 0;
+}
+
+int DataFile::CanRead() { return DataAvailable(); }
+int DataFile::MustRead() { return BufNearFull(); }
+
+int DataFile::NewDataFile(std::unique_ptr<DataFile>& file, const std::string&) {
+  file.reset();
+  return SUCCESS;
+}
+
+int DataFile::GetTraceCount() { return DATAFILE_ERR_TRACE_COUNT; }
+int DataFile::GetInTraceCount() { return DATAFILE_ERR_IN_TRACE_COUNT; }
+
+int DataFile::GetHeading(int, std::string& text) {
+  text = "unknown";
+  return ERR_NO_SUCH_HEADING;
+}
+
+int DataFile::GetColors(int*) { return DATAFILE_ERR_COLORS; }
+int DataFile::GetWavelengths(double*) { return DATAFILE_ERR_COLORS; }
+
+int DataFile::Open() {
+  if (isOpen || stream) {
+    CloseStream();
+    isOpen = 0;
+  }
+  pollCount = 0;
+  int status = Source::Open();
+  if (status != SUCCESS) return status;
+  stream = std::fopen(filename.c_str(), "r");
+  if (!stream) return ERR_CANT_OPEN_FILE;
+  isOpen = 1;
+  status = ReadTitle(stream);
+  if (status == SUCCESS) status = ReadConfig(stream);
+  return status;
+}
+
+int DataFile::OpenWrite(Source* source) {
+  if (isOpen || stream) {
+    CloseStream();
+    isOpen = 0;
+  }
+  writer = source;
+  stream = std::fopen(filename.c_str(), "w");
+  if (!stream) return ERR_CANT_OPEN_FILE;
+  CopyText(recDate, kDateSize, DateStr().c_str());
+  CopyText(recTime, kTimeSize, TimeStr().c_str());
+  if (!std::ferror(stream)) {
+    WriteTitle(stream);
+    isOpen = 1;
+  }
+  if (!std::ferror(stream)) WriteConfig(stream);
+  return std::ferror(stream) ? ERR_CANT_OPEN_FILE : SUCCESS;
+}
+
+int DataFile::Close() {
+  if (!isOpen) return ERR_NOT_CONNECTED;
+  int failed = CloseStream();
+  isOpen = 0;
+  // The working records go in either case; only the result tells of the failed stream.
+  int status = Source::Close();
+  return failed ? ERR_CANT_CLOSE_FILE : status;
+}
+
+int DataFile::Reset() {
+  if (!isOpen || !stream) return ERR_NOT_CONNECTED;
+  int status = Source::Reset();
+  if (status != SUCCESS || !AtEnd(stream)) return status;
+  std::rewind(stream);
+  status = ReadTitle(stream);
+  if (status == SUCCESS) status = ReadConfig(stream);
+  return status;
+}
+
+int DataFile::WriteConfig(FILE* out) {
+  if (!out) return ERR_CANT_WRITE_CONFIG;
+  if (std::fprintf(out, "%d\t\t\t; acquisition binsize\n", origBinsize) < 0 || std::ferror(out)) {
+    return ERR_CANT_WRITE_CONFIG;
+  }
+  return SUCCESS;
+}
+
+int DataFile::ReadConfig(FILE* in) {
+  if (!in) return ERR_CFG_BIN_SIZE;
+  int binsizeRead = 0;
+  if (std::fscanf(in, "%d", &binsizeRead) == 1) origBinsize = binsizeRead;
+  eatComment(in);
+  return std::ferror(in) ? ERR_CFG_BIN_SIZE : SUCCESS;
+}
+
+int DataFile::DataAvailable() {
+  int before = pollCount;
+  // Wraps on a multiple of five so the rhythm goes on unbroken.
+  pollCount = before >= INT_MAX - 5 ? (before + 1) % 5 : before + 1;
+  return before % 5 < 3 ? 1 : 0;
+}
+
+int DataFile::BufNearFull() { return 0; }
+int DataFile::ReadData(SourceLine&) { return DATAFILE_ERR_READ_DATA; }
+int DataFile::WriteData(const SourceLine&) { return DATAFILE_ERR_WRITE_DATA; }
+
+int DataFile::SetOrigBinsize(int size) {
+  if (size < 1) return ERR_BAD_ARGUMENT;
+  origBinsize = size;
+  return SUCCESS;
+}
+
+int DataFile::GetOrigBinsize() { return origBinsize; }
+
+int DataFile::GetDate(std::string& date, std::string& time) {
+  date = recDate;
+  time = recTime;
+  return SUCCESS;
+}
+
+uint32_t DataFile::GetSerialnum() { return 0; }
+double DataFile::GetSampleRate() { return 0.0; }
+int DataFile::HasDepth() { return 0; }
+double DataFile::GetDepth() { return 0.0; }
+
+int DataFile::GetID(std::string& text) {
+  text = "NoCanDo";
+  return DATAFILE_ERR_GET_ID;
+}
+
+int DataFile::GetDevType(const std::string& path, std::string& text) { return FileDevType(path, text); }
+int DataFile::GetTraceMap(int*) { return DATAFILE_ERR_COLORS; }
+
+int DataFile::PromptForDescr(std::string* path, std::string* portname) { return PromptForFile(path, portname); }
+
+int DataFile::GetStatus() { return 0; }
+
+int DataFile::WriteTitle(FILE* out) {
+  if (!out) return ERR_WRITE_FAILED;
+  std::fprintf(out, "%s\t%s\t%s\n", kDataFileTitle, recDate, recTime);
+  return std::ferror(out) ? ERR_WRITE_FAILED : SUCCESS;
+}
+
+int DataFile::ReadTitle(FILE* in) {
+  if (!in) return ERR_UNRECOGNIZED_DATA;
+  char timeField[kTimeSize] = {};
+  int titleLength = fgetstring(in, title, kTitleSize, '\t');
+  if (std::feof(in)) return ERR_UNEXPECTED_EOF;
+  if (titleLength > 0 && fgetstring(in, recDate, kDateSize, '\t') > 0) {
+    fgetstring(in, timeField, kTimeSize, '\n');
+  }
+  static const std::size_t kWordLength = std::strlen("Marsolt");
+  if (std::ferror(in) || std::strncmp(title, kDataFileTitle, kWordLength) != 0) return ERR_UNRECOGNIZED_DATA;
+  std::size_t length = std::strlen(timeField);
+  while (length > 0 && static_cast<unsigned char>(timeField[length - 1]) <= ' ') timeField[--length] = '\0';
+  CopyText(recTime, kTimeSize, timeField);
+  return SUCCESS;
+}
+
+int DataFile::Save() {
+  const std::string settings = StartupFilePath();
+  std::string directory = ReadDataDirectory(settings);
+
+  std::string path;
+  int chosen =
+      FileSelectPopup(directory.c_str(), "*.dat", "", "Save data in file:", VAL_OK_BUTTON, 0, 0, 1, 0, &path);
+  if (chosen < 0) return chosen;
+  if (chosen == VAL_NO_FILE_SELECTED || path.empty()) return ERR_CANCELLED;
+
+  WriteDataDirectory(settings, path);
+
+  if (GetFileInfo(path, nullptr) == 1) {
+    if (!ConfirmPopup("", kOverwriteQuestion)) return ERR_CANCELLED;
+    // Choosing the scratch file itself keeps the recording where it is.
+    if (SameFile(path, kDataFileScratchName)) return SUCCESS;
+    // Without a recording to put in its place the user's file is kept.
+    if (GetFileInfo(kDataFileScratchName, nullptr) != 1) return ERR_CANT_RENAME_FILE;
+    if (DeleteFile(path) < 0) return ERR_CANT_DELETE_FILE;
+  }
+  return SaveAs(path);
+}
+
+int DataFile::SaveAs(const std::string& path) {
+  return std::rename(kDataFileScratchName, path.c_str()) == 0 ? SUCCESS : ERR_CANT_RENAME_FILE;
+}
+
+int DataFile::Delete() { return DeleteFile(kDataFileScratchName) < 0 ? ERR_CANT_DELETE_FILE : SUCCESS; }
+
+int DataFile::FileDevType(const std::string& path, std::string& text) {
+  FILE* in = std::fopen(path.c_str(), "r");
+  if (!in) return ERR_CANT_OPEN_FILE & 0xFFFF;
+
+  int status;
+  {
+    // The title reader needs an object; this one is never opened as a file.
+    DataFile scratch("junk");
+    status = scratch.ReadTitle(in);
+  }
+  if (status != SUCCESS) {
+    std::fclose(in);
+    return status & 0xFFFF;
+  }
+
+  uint32_t serial = 0;
+  char id[64] = {};
+  status = ReadID(in, &serial, id);
+  std::fclose(in);
+  if (status != SUCCESS) return status & 0xFFFF;
+  text = id;
+  return static_cast<int>(serial >> 24);
+}
+
+int DataFile::PromptForFile(std::string* path, std::string* portname) {
+  if (portname) portname->clear();
+  const std::string settings = StartupFilePath();
+  std::string directory = ReadDataDirectory(settings);
+
+  std::string chosenPath;
+  int chosen = FileSelectPopup(directory.c_str(), "*.dat", "", "Data file to read:", VAL_SELECT_BUTTON, 0, 0, 1, 0,
+                               &chosenPath);
+  if (chosen < 0) return chosen;
+  if (chosen == VAL_NO_FILE_SELECTED || chosenPath.empty()) return ERR_CANCELLED;
+  if (GetFileInfo(chosenPath, nullptr) != 1) return ERR_FILE_NOT_FOUND;
+
+  WriteDataDirectory(settings, chosenPath);
+  if (path) *path = chosenPath;
+  return SUCCESS;
+}

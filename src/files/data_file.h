@@ -1,0 +1,135 @@
+// DataFile: a recorded acquisition, replayed as a source and written while a meter records.
+//
+// A data file (".dat") is text; every line ends in a line feed:
+//   1     title line "%s\t%s\t%s\n": "Marsolt ver 5.0a", the date "MM-DD-YYYY", the time "HH:MM:SS".
+//         On reading only the product word ("Marsolt", the first seven characters) is checked, so
+//         files of older versions open too.
+//   2...  configuration block: the recording meter's configuration in the ".dev" text form
+//         (written and read by the model classes, see meter_file.h)
+//   next  bin size of the acquisition "%d\t\t\t; acquisition binsize\n"
+//   rest  one line per record in the text form of source_line.h
+//
+// Recording always goes to the scratch file "Marsolt.tmp" in the current directory; Save asks the
+// user for the final name and renames it. DataFile itself knows only the frame (title, bin-size
+// line, open, close, save); the configuration block and the record lines belong to MeterFile.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/source.h"
+#include "core/status.h"
+
+// Internal codes of the operations that the model classes must provide.
+constexpr int DATAFILE_ERR_TRACE_COUNT = -10601;
+constexpr int DATAFILE_ERR_IN_TRACE_COUNT = -10602;
+constexpr int DATAFILE_ERR_READ_DATA = -10603;
+constexpr int DATAFILE_ERR_WRITE_DATA = -10604;
+constexpr int DATAFILE_ERR_COLORS = -10605;  // GetColors, GetWavelengths, GetTraceMap
+constexpr int DATAFILE_ERR_GET_ID = -10606;
+
+// The scratch recording, relative to the current directory.
+constexpr const char* kDataFileScratchName = "Marsolt.tmp";
+// The title every recording is written with; only its first seven characters are checked on reading.
+constexpr const char* kDataFileTitle = "Marsolt ver 5.0a";
+
+class DataFile : public Source {
+ public:
+  static constexpr int kTitleSize = 64;  // at most 63 characters kept
+  static constexpr int kDateSize = 32;   // at most 31 characters kept
+  static constexpr int kTimeSize = 32;
+  static constexpr int kDirectorySize = 261;  // "DataDirectory": at most 260 characters
+
+  explicit DataFile(const std::string& path, const std::string& portname = "");
+  // Closes a stream that the owner left open.
+  ~DataFile() override;
+
+  // A data file object for `path` with an empty port name, not open. The owner may be a
+  // std::unique_ptr of DataFile or of Source.
+  template <class Owner>
+  static int New(std::unique_ptr<Owner>& file, const std::string& path);
+
+  int CanRead() override;
+  int MustRead() override;
+  // A replayed file is not recorded again: always 1 with no output file.
+  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string& path) override;
+  int GetTraceCount() override;
+  int GetInTraceCount() override;
+  int GetHeading(int index, std::string& text) override;
+  int GetColors(int* colors) override;
+  int GetWavelengths(double* wavelengths) override;
+  // Opens the file for reading and reads its header (title, then the object's ReadConfig).
+  int Open() override;
+  int Close() override;
+  // Lets the user keep the scratch recording under a chosen name.
+  int Save() override;
+  // Rewinds and rereads the header only when the replay has reached the end of the file.
+  int Reset() override;
+  // The bin-size line.
+  int WriteConfig(FILE* stream) override;
+  // The bin-size line; no number leaves origBinsize as it was.
+  int ReadConfig(FILE* stream) override;
+  // 1, 1, 1, 0, 0, 1, 1, 1, 0, 0 ... from Open on, so that a replay leaves room for user events.
+  int DataAvailable() override;
+  int BufNearFull() override;
+  int ReadData(SourceLine& line) override;
+  int SetOrigBinsize(int binsize) override;
+  int GetOrigBinsize() override;
+  int GetDate(std::string& date, std::string& time) override;
+  uint32_t GetSerialnum() override;
+  double GetSampleRate() override;
+  int HasDepth() override;
+  double GetDepth() override;
+  int GetID(std::string& text) override;
+  // FileDevType for any path; the object itself is not used.
+  int GetDevType(const std::string& path, std::string& text) override;
+  int GetTraceMap(int* map) override;
+  // PromptForFile; the object itself is not used.
+  int PromptForDescr(std::string* path, std::string* portname) override;
+  int GetStatus() override;
+
+  // One record line; the model classes write it.
+  virtual int WriteData(const SourceLine& line);
+  // Starts a recording into `filename`: title line, configuration block of `writer` (not owned),
+  // bin-size line.
+  virtual int OpenWrite(Source* writer);
+  virtual int ReadTitle(FILE* stream);
+  virtual int WriteTitle(FILE* stream);
+  // Renames the scratch recording to `path`.
+  virtual int SaveAs(const std::string& path);
+  // Deletes the scratch recording.
+  virtual int Delete();
+
+  // The device type code of the data file at `path`, read from the configuration block without
+  // opening the file as a source; its identification text goes to `text`. A failure gives the low
+  // 16 bits of its status, which match no device type.
+  static int FileDevType(const std::string& path, std::string& text);
+  // Asks the user for a data file to replay. 1 with the path; ERR_CANCELLED; ERR_FILE_NOT_FOUND for a
+  // name that does not exist. `portname` (may be null) is always emptied: data files have no port.
+  static int PromptForFile(std::string* path, std::string* portname);
+
+  int IsOpen() const { return isOpen; }
+  const char* GetTitle() const { return title; }
+
+ protected:
+  FILE* stream = nullptr;
+  int isOpen = 0;
+  char title[kTitleSize] = {};
+  char recDate[kDateSize] = {};
+  char recTime[kTimeSize] = {};
+  int pollCount = 0;
+  int origBinsize = 1;
+  Source* writer = nullptr;
+
+ private:
+  // Closes the stream, if any; 0, or EOF when the stream had an error or could not be flushed.
+  int CloseStream();
+};
+
+template <class Owner>
+int DataFile::New(std::unique_ptr<Owner>& file, const std::string& path) {
+  file.reset(new (std::nothrow) DataFile(path));
+  return file ? SUCCESS : ERR_OUT_OF_MEMORY;
+}
