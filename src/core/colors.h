@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Internal code for a colour text that is neither a name of the table nor an integer.
+// Internal code for a colour text that is neither a name of the table nor a colour number.
 constexpr int ERR_NO_SUCH_COLOR = -11001;
 
 extern const uint32_t OrvaneColorToRGB[256];
@@ -12,11 +12,11 @@ struct ColorNameNum {
   const char* name;
   int number;
 };
-// The 16 colour names, in search order ("Black" first, "White" last but one).
+// The 16 colour names with their numbers, in search order.
 extern const ColorNameNum colorNameToNumMap[16];
 
 // Colour number of a name (any case) or of an integer literal (decimal, 0x hex, leading-zero octal);
-// ERR_NO_SUCH_COLOR otherwise.
+// ERR_NO_SUCH_COLOR otherwise, and for a number outside 0 to 255, which is no colour.
 int ColorNum(const char* text);
 // Name of the first table entry with that number, else the number in decimal (in a shared buffer that
 // the next call overwrites).
