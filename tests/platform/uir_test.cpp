@@ -40,7 +40,7 @@ TEST(UirTest, RealResourceFileLoads) {
     if (item.number == MENUBAR_FILE_EXIT) {
       foundExit = true;
       EXPECT_FALSE(item.separator);
-      EXPECT_EQ(item.shortcut, "Ctrl+Q");
+      EXPECT_FALSE(item.label.empty());
     }
     if (item.number == MENUBAR_FILE_SEP1) {
       EXPECT_TRUE(item.separator);

@@ -1,0 +1,273 @@
+// The headless user-interface backend: panels and menu bars are loaded from the resource file and
+// held as values; nothing is drawn and nothing waits. Tests (and marsolt-cli) script the user: they
+// push user events, queue the answers of popups, and read back what the controls hold, what was
+// plotted and which popups appeared.
+//
+// Behaviour worth knowing when writing a test:
+// - LoadPanel and LoadMenuBar read the resource file through CachedUirFile; a file name without a
+//   directory is looked up in GetProjectDir(), as the run-time engine does. Panels start hidden.
+//   Panel and menu-bar handles come from one counter, so a menu event's panel never equals a panel.
+// - Values are typed by the control's kind: numbers for numeric, toggle, LED, ring and check-list
+//   controls (a ring's or list's value is the value of its current item; setting a value selects the
+//   first item with that value), texts for string, text-message and text-box controls (a text
+//   message's value and label are one text). Any other pairing gives UIE_BAD_CONTROL.
+// - Strip charts take exactly one value per trace (ATTR_NUM_TRACES, 1 to 64; default the resource's
+//   traces=, else 1); traces of SetTraceAttribute count from 1.
+// - GetUserEvent never blocks: with no event queued it returns 0 (and with wait non-zero also prints
+//   "headless: GetUserEvent would wait forever: no user event queued" on standard error, since the
+//   test forgot to queue the event the program waits for).
+// - A popup without a queued answer is recorded and answered as cancelled: FileSelectPopup
+//   VAL_NO_FILE_SELECTED, ConfirmPopup 0 (No), GenericMessagePopup 1 (the first button).
+// - SavePanelState writes a text file of this backend's own (see headless_backend.cpp); several
+//   state indices share one file.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/uir.h"
+
+class HeadlessBackend : public UiBackend {
+ public:
+  enum class PopupKind { Message, Confirm, Generic, FileSelect };
+
+  // One popup as it appeared, with the arguments it got and the answer it gave.
+  struct PopupRecord {
+    PopupKind kind = PopupKind::Message;
+    std::string title;
+    std::string text;                  // the message; empty for FileSelect
+    std::vector<std::string> buttons;  // Generic only
+    FileSelectRequest request;         // FileSelect only
+    int answer = 0;                    // the value the popup returned
+    std::string path;                  // FileSelect: the path handed back
+  };
+
+  struct Plot {
+    int handle = 0;
+    std::vector<double> x, y;
+    int color = 0;
+  };
+
+  struct AxisRange {
+    double xmin = 0, xmax = 10, ymin = 0, ymax = 10;
+  };
+
+  struct ListItem {
+    std::string label;
+    int value = 0;
+    bool checked = false;
+  };
+
+  struct MenuItem {
+    int number = 0;
+    std::string label;
+    bool separator = false;
+    std::string shortcut;
+    bool checked = false;
+    bool dimmed = false;
+  };
+
+  HeadlessBackend() = default;
+  // Installs a fresh headless backend with SetUiBackend and returns it (owned by the platform).
+  static HeadlessBackend* InstallHeadless();
+
+  // ---- Scripting the user ----
+  // Queue "control operated" / "menu item chosen"; GetUserEvent hands them back in order. Return 0,
+  // or UIE_BAD_HANDLE / UIE_BAD_CONTROL when the panel, menu bar, control or item does not exist.
+  int PushControlEvent(int panel, int control);
+  int PushMenuEvent(int menuBar, int item);
+  // Answers for the next popups of each kind, used in order. QueueFileSelect(path) alone answers
+  // VAL_EXISTING_FILE_SELECTED or VAL_NEW_FILE_SELECTED by whether the file exists when the popup
+  // appears.
+  void QueueFileSelect(int result, const std::string& path);
+  void QueueFileSelect(const std::string& path);
+  void QueueConfirm(int answer);
+  void QueueGenericAnswer(int button);
+  std::size_t PendingEvents() const { return events_.size(); }
+  // Queued answers not used yet (a test can check that the program asked every expected question).
+  std::size_t PendingAnswers() const { return fileAnswers_.size() + confirmAnswers_.size() + genericAnswers_.size(); }
+
+  // ---- Reading back ----
+  const std::vector<PopupRecord>& Popups() const { return popups_; }
+  void ClearPopups() { popups_.clear(); }
+  // Panels now loaded, visible (displayed or installed as popup), and installed as popups (innermost last).
+  std::vector<int> LoadedPanels() const;
+  bool IsPanelVisible(int panel) const;
+  const std::vector<int>& PopupStack() const { return popupStack_; }
+  // The resource number a panel was loaded from, -1 for a bad handle.
+  int PanelResourceId(int panel) const;
+  Cursor CurrentCursor() const { return cursor_; }
+  // The plots now on a graph control, oldest first; null when it is not a graph.
+  const std::vector<Plot>* Plots(int panel, int control) const;
+  // Axis range of a graph or strip chart; null when it is neither.
+  const AxisRange* Axes(int panel, int control) const;
+  // Points appended to a strip chart since it was last cleared: one vector (one value per trace) per call.
+  const std::vector<std::vector<double>>* StripPoints(int panel, int control) const;
+  // Colour and visibility of strip trace `trace` (from 1); -1 when there is no such trace.
+  int TraceColor(int panel, int control, int trace) const;
+  int TraceVisible(int panel, int control, int trace) const;
+  // Items of a ring or check list; null when it is neither.
+  const std::vector<ListItem>* ListItems(int panel, int control) const;
+  // How many times RefreshGraph was called for the control.
+  int RefreshCount(int panel, int control) const;
+  // A menu item (or menu) of a menu bar; null when absent.
+  const MenuItem* FindMenuItem(int menuBar, int item) const;
+  // The item numbers of a menu in their order; empty when the menu does not exist.
+  std::vector<int> MenuItemNumbers(int menuBar, int menu) const;
+  // The menu bar attached to a panel, 0 when none.
+  int MenuBarOf(int panel) const;
+  // The panel last displayed or installed as popup (top of the popup stack first), 0 when none.
+  int ActivePanel() const;
+  int ActiveCtrl(int panel) const;   // -1 for a bad handle, 0 when never set
+  int DefaultCtrlOf(int panel) const;
+  // Panels handed to PrintPanel, in order.
+  const std::vector<int>& Printed() const { return printed_; }
+
+  // ---- UiBackend ----
+  int LoadPanel(int parent, const std::string& file, int id) override;
+  int DisplayPanel(int panel) override;
+  int HidePanel(int panel) override;
+  int DiscardPanel(int panel) override;
+  int InstallPopup(int panel) override;
+  int RemovePopup(int panel) override;
+  int SetPanelAttribute(int panel, int attr, int value) override;
+  int SetPanelAttributeText(int panel, int attr, const std::string& value) override;
+  int GetPanelAttribute(int panel, int attr, int* value) override;
+
+  int GetUserEvent(int wait, int* panel, int* control) override;
+  void ProcessSystemEvents() override {}
+
+  int SetCtrlValNum(int panel, int control, double value) override;
+  int SetCtrlValText(int panel, int control, const std::string& value) override;
+  int GetCtrlValNum(int panel, int control, double* value) override;
+  int GetCtrlValText(int panel, int control, std::string* value) override;
+  int SetCtrlAttribute(int panel, int control, int attr, int value) override;
+  int SetCtrlAttributeText(int panel, int control, int attr, const std::string& value) override;
+  int GetCtrlAttribute(int panel, int control, int attr, int* value) override;
+  int GetCtrlAttributeText(int panel, int control, int attr, std::string* value) override;
+  int SetActiveCtrl(int panel, int control) override;
+  int DefaultCtrl(int panel, int control) override;
+
+  int SetCtrlIndex(int panel, int control, int index) override;
+  int GetCtrlIndex(int panel, int control, int* index) override;
+  int ClearListCtrl(int panel, int control) override;
+  int InsertListItem(int panel, int control, int index, const std::string& label, int value) override;
+  int ReplaceListItem(int panel, int control, int index, const std::string& label, int value) override;
+  int CheckListItem(int panel, int control, int index, int checked) override;
+  int IsListItemChecked(int panel, int control, int index, int* checked) override;
+  int GetNumListItems(int panel, int control, int* count) override;
+
+  int PlotXY(int panel, int control, const double* x, const double* y, int count, int color) override;
+  int DeleteGraphPlot(int panel, int control, int plot, int refresh) override;
+  int SetAxisRange(int panel, int control, double xmin, double xmax, double ymin, double ymax) override;
+  int SetAxisLabels(int panel, int control, const std::string& xname, const std::string& yname) override;
+  int RefreshGraph(int panel, int control) override;
+  int PlotStripChart(int panel, int control, const double* values, int traces) override;
+  int ClearStripChart(int panel, int control) override;
+  int SetTraceAttribute(int panel, int control, int trace, int attr, int value) override;
+
+  int LoadMenuBar(int panel, const std::string& file, int id) override;
+  int NewMenuItem(int menuBar, int menu, const std::string& label, int before) override;
+  int SetMenuBarAttribute(int menuBar, int item, int attr, int value) override;
+  int GetMenuBarAttribute(int menuBar, int item, int attr, int* value) override;
+  int SetInputMode(int panel, int control, int enabled) override;
+
+  int FileSelectPopup(const FileSelectRequest& request, std::string* path) override;
+  int ConfirmPopup(const std::string& title, const std::string& message) override;
+  int MessagePopup(const std::string& title, const std::string& message) override;
+  int GenericMessagePopup(const std::string& title, const std::string& message,
+                          const std::vector<std::string>& buttons) override;
+
+  int SavePanelState(int panel, const std::string& file, int index) override;
+  int RecallPanelState(int panel, const std::string& file, int index) override;
+  int PrintPanel(int panel) override;
+
+  void SetMouseCursor(Cursor cursor) override { cursor_ = cursor; }
+
+ private:
+  struct Trace {
+    int color = 0;
+    bool visible = true;
+  };
+
+  struct Control {
+    int number = 0;
+    CtrlKind kind = CtrlKind::Decoration;
+    double value = 0;
+    std::string text;
+    std::string label;
+    bool visible = true;
+    bool dimmed = false;
+    int textColor = 0x000000;
+    int frameColor = 0x00FF00;
+    std::string shortcut;
+    int top = 0, left = 0, height = 0, width = 0;
+    int precision = 2;
+    std::vector<ListItem> items;
+    int index = -1;
+    std::vector<Plot> plots;
+    int nextPlot = 1;
+    AxisRange axes;
+    std::string xname, yname;
+    int plotAreaWidth = 0;
+    int refreshes = 0;
+    int pointsPerScreen = 100;
+    std::vector<Trace> traces;
+    std::vector<std::vector<double>> strip;
+  };
+
+  struct Panel {
+    int resourceId = 0;
+    std::string name;
+    int parent = 0;
+    std::string title;
+    int top = 0, left = 0, height = 0, width = 0;
+    bool visible = false;
+    bool dimmed = false;
+    std::map<int, Control> controls;
+    int activeCtrl = 0;
+    int defaultCtrl = 0;
+    int menuBar = 0;
+  };
+
+  struct Menu {
+    MenuItem self;  // the menu's own number, label and attributes
+    std::vector<MenuItem> items;
+  };
+
+  struct MenuBar {
+    int panel = 0;
+    std::vector<Menu> menus;
+  };
+
+  struct FileAnswer {
+    int result = VAL_NO_FILE_SELECTED;
+    std::string path;
+    bool decideByExistence = false;
+  };
+
+  Panel* FindPanel(int panel);
+  const Panel* FindPanel(int panel) const;
+  // Sets *status to UIE_BAD_HANDLE or UIE_BAD_CONTROL when null is returned.
+  Control* FindControl(int panel, int control, int* status);
+  const Control* FindControl(int panel, int control) const;
+  MenuItem* FindMenuItemMutable(int menuBar, int item);
+  const UirFile* Resources(const std::string& file);
+  void Activate(int panel);
+
+  std::map<int, Panel> panels_;
+  std::map<int, MenuBar> menuBars_;
+  int nextHandle_ = 1;
+  std::vector<int> shownOrder_;  // panels by last DisplayPanel, most recent last
+  std::vector<int> popupStack_;
+  std::deque<std::pair<int, int>> events_;
+  std::deque<FileAnswer> fileAnswers_;
+  std::deque<int> confirmAnswers_;
+  std::deque<int> genericAnswers_;
+  std::vector<PopupRecord> popups_;
+  std::vector<int> printed_;
+  Cursor cursor_ = Cursor::Default;
+};
