@@ -577,6 +577,7 @@ TEST_F(HeadlessTest, PopupPanelsCursorAndPrinting) {
   EXPECT_EQ(InstallPopup(dialog), 0);
   EXPECT_TRUE(ui_->IsPanelVisible(dialog));
   EXPECT_EQ(ui_->PopupStack(), (std::vector<int>{dialog}));
+  EXPECT_EQ(ui_->VisiblePanels(), (std::vector<int>{mainPanel, dialog}));
   EXPECT_EQ(ui_->ActivePanel(), dialog);
   EXPECT_EQ(RemovePopup(0), 0);
   EXPECT_FALSE(ui_->IsPanelVisible(dialog));

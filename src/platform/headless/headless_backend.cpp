@@ -980,6 +980,14 @@ std::vector<int> HeadlessBackend::LoadedPanels() const {
   return handles;
 }
 
+std::vector<int> HeadlessBackend::VisiblePanels() const {
+  std::vector<int> handles;
+  for (const auto& [handle, panel] : panels_) {
+    if (panel.visible) handles.push_back(handle);
+  }
+  return handles;
+}
+
 bool HeadlessBackend::IsPanelVisible(int panel) const {
   const Panel* p = FindPanel(panel);
   return p && p->visible;

@@ -95,6 +95,7 @@ class HeadlessBackend : public UiBackend {
   void ClearPopups() { popups_.clear(); }
   // Panels now loaded, visible (displayed or installed as popup), and installed as popups (innermost last).
   std::vector<int> LoadedPanels() const;
+  std::vector<int> VisiblePanels() const;
   bool IsPanelVisible(int panel) const;
   const std::vector<int>& PopupStack() const { return popupStack_; }
   // The resource number a panel was loaded from, -1 for a bad handle.
