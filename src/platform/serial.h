@@ -8,6 +8,9 @@
 
 // The device path that port number `port` maps to.
 std::string ComDevicePath(int port);
+// Maps port number `port` (1 to 4) to `path` for the rest of this process, ahead of the startup
+// settings file; an empty path removes the mapping again.
+void SetComDevicePath(int port, const std::string& path);
 
 int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, int dataBits, int stopBits,
                   int inputQueueSize, int outputQueueSize);
