@@ -1,0 +1,272 @@
+// Panels, the user-event queue and the cursor. Controls, graphs, menus, popups and panel state are
+// in the other qt_backend_*.cpp files.
+#include "platform/qt/qt_backend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "platform/qt/qt_control.h"
+#include "platform/qt/qt_menu_bar.h"
+#include "platform/qt/qt_panel.h"
+#include "platform/system.h"
+#include "platform/uir.h"
+
+namespace {
+
+// GetUserEvent(0) is polled in a tight loop both while idle and while a run works between polls. A
+// caller that comes back within kBusyGap of the last empty poll, kIdlePolls times in a row, did no
+// work in between: it is idle, and the poll may sleep up to kIdleWaitMs for an event. A run does
+// real work between its polls and never waits here.
+constexpr auto kBusyGap = std::chrono::microseconds(15);
+constexpr int kIdlePolls = 100;
+constexpr int kIdleWaitMs = 5;
+
+}  // namespace
+
+std::string QtBackend::ResourcePath(const std::string& file) {
+  // A bare file name is looked up in the program's directory, as the run-time engine does.
+  std::string drive, directory, name;
+  SplitPath(file, &drive, &directory, &name);
+  return drive.empty() && directory.empty() ? MakePathname(GetProjectDir(), file) : file;
+}
+
+QtBackend::QtBackend() = default;
+
+QtBackend::~QtBackend() {
+  if (busy_) QApplication::restoreOverrideCursor();
+  // Children before parents: a parent's window would otherwise take its dialogs with it.
+  while (!panels_.empty()) DiscardPanel(panels_.rbegin()->first);
+}
+
+QtPanel* QtBackend::FindPanel(int panel) const {
+  auto it = panels_.find(panel);
+  return it == panels_.end() ? nullptr : it->second.get();
+}
+
+QtPanelWindow* QtBackend::PanelWindow(int panel) const {
+  QtPanel* p = FindPanel(panel);
+  return p ? p->Window() : nullptr;
+}
+
+int QtBackend::FindControl(int panel, int control, QtControl** out) const {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  QtControl* c = p->Control(control);
+  if (!c) return UIE_BAD_CONTROL;
+  *out = c;
+  return 0;
+}
+
+void QtBackend::Queue(int panel, int control) { events_.emplace_back(panel, control); }
+
+int QtBackend::LoadPanel(int parent, const std::string& file, int id) {
+  QWidget* parentWindow = nullptr;
+  if (parent != 0) {
+    QtPanel* p = FindPanel(parent);
+    if (!p) return UIE_BAD_HANDLE;
+    parentWindow = p->Window();
+  }
+  std::string error;
+  const UirFile* resources = CachedUirFile(ResourcePath(file), &error);
+  if (!resources) {
+    // A missing file is the caller's to report; a damaged one deserves the parser's reason.
+    if (QFileInfo::exists(QString::fromStdString(ResourcePath(file)))) std::fprintf(stderr, "marsolt: %s\n", error.c_str());
+    return UIE_NO_RESOURCE;
+  }
+  const UirPanel* def = resources->FindPanel(id);
+  if (!def) return UIE_NO_RESOURCE;
+  const int handle = nextHandle_++;
+  auto panel = std::make_unique<QtPanel>(*def, parentWindow, [this, handle](int control) { Queue(handle, control); });
+  panel->parentHandle = parent;
+  panel->Window()->SetCloseHandler([this, handle] {
+    QtPanel* p = FindPanel(handle);
+    if (p && p->menuBar != 0 && closeMenuItem_ != 0 && p->parentHandle == 0) Queue(p->menuBar, closeMenuItem_);
+  });
+  panels_[handle] = std::move(panel);
+  return handle;
+}
+
+int QtBackend::DisplayPanel(int panel) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  p->Window()->show();
+  p->Window()->raise();
+  return 0;
+}
+
+int QtBackend::HidePanel(int panel) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  p->Window()->hide();
+  return 0;
+}
+
+int QtBackend::DiscardPanel(int panel) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  std::vector<int> children;
+  for (const auto& [handle, other] : panels_) {
+    if (other->parentHandle == panel) children.push_back(handle);
+  }
+  for (int child : children) DiscardPanel(child);
+  std::erase(popups_, panel);
+  if (p->menuBar != 0) menuBars_.erase(p->menuBar);
+  std::erase_if(events_, [panel](const auto& event) { return event.first == panel; });
+  panels_.erase(panel);
+  return 0;
+}
+
+int QtBackend::InstallPopup(int panel) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  QtPanelWindow* window = p->Window();
+  // Qt applies a change of modality only to a window that is shown afresh.
+  window->hide();
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  p->popup = true;
+  std::erase(popups_, panel);
+  popups_.push_back(panel);
+  // The caller usually goes on working without polling; let the popup appear first.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return 0;
+}
+
+int QtBackend::RemovePopup(int panel) {
+  if (panel == 0) {
+    if (popups_.empty()) return UIE_BAD_HANDLE;
+    panel = popups_.back();
+  }
+  QtPanel* p = FindPanel(panel);
+  if (!p || !p->popup) return UIE_BAD_HANDLE;
+  p->Window()->hide();
+  p->Window()->setWindowModality(Qt::NonModal);
+  p->popup = false;
+  std::erase(popups_, panel);
+  return 0;
+}
+
+int QtBackend::SetPanelAttribute(int panel, int attr, int value) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  QtPanelWindow* window = p->Window();
+  switch (attr) {
+    case ATTR_TOP:
+      window->SetContentPosition(value, window->ContentLeft());
+      return 0;
+    case ATTR_LEFT:
+      window->SetContentPosition(window->ContentTop(), value);
+      return 0;
+    case ATTR_HEIGHT:
+      window->SetContentSize(window->ContentWidth(), std::max(0, value));
+      return 0;
+    case ATTR_WIDTH:
+      window->SetContentSize(std::max(0, value), window->ContentHeight());
+      return 0;
+    case ATTR_VISIBLE:
+      window->setVisible(value != 0);
+      return 0;
+    case ATTR_DIMMED:
+      window->Content()->setEnabled(value == 0);
+      return 0;
+    default:
+      return UIE_BAD_ATTRIBUTE;
+  }
+}
+
+int QtBackend::SetPanelAttributeText(int panel, int attr, const std::string& value) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  if (attr != ATTR_TITLE) return UIE_BAD_ATTRIBUTE;
+  p->Window()->setWindowTitle(QString::fromStdString(value));
+  return 0;
+}
+
+int QtBackend::GetPanelAttribute(int panel, int attr, int* value) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  QtPanelWindow* window = p->Window();
+  int result = 0;
+  switch (attr) {
+    case ATTR_TOP:
+      result = window->ContentTop();
+      break;
+    case ATTR_LEFT:
+      result = window->ContentLeft();
+      break;
+    case ATTR_HEIGHT:
+      result = window->ContentHeight();
+      break;
+    case ATTR_WIDTH:
+      result = window->ContentWidth();
+      break;
+    case ATTR_VISIBLE:
+      result = window->isVisible() ? 1 : 0;
+      break;
+    case ATTR_DIMMED:
+      result = window->Content()->isEnabled() ? 0 : 1;
+      break;
+    default:
+      return UIE_BAD_ATTRIBUTE;
+  }
+  if (value) *value = result;
+  return 0;
+}
+
+void QtBackend::WaitBriefly() {
+  QObject guard;
+  QTimer::singleShot(kIdleWaitMs, &guard, [] {});
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
+  const auto entry = std::chrono::steady_clock::now();
+  QCoreApplication::processEvents();
+  if (wait != 0) {
+    while (events_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  } else if (events_.empty()) {
+    idlePolls_ = entry - lastPoll_ < kBusyGap ? idlePolls_ + 1 : 0;
+    if (idlePolls_ >= kIdlePolls) WaitBriefly();
+  }
+  lastPoll_ = std::chrono::steady_clock::now();
+  if (events_.empty()) return 0;
+  idlePolls_ = 0;
+  const auto [p, c] = events_.front();
+  events_.pop_front();
+  if (panel) *panel = p;
+  if (control) *control = c;
+  return 1;
+}
+
+void QtBackend::ProcessSystemEvents() { QCoreApplication::processEvents(); }
+
+void QtBackend::SetMouseCursor(Cursor cursor) {
+  const bool busy = cursor == Cursor::Busy;
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+QWidget* QtBackend::DialogParent() const {
+  for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
+    QtPanel* p = FindPanel(*it);
+    if (p && p->Window()->isVisible()) return p->Window();
+  }
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (const auto& [handle, panel] : panels_) {
+    if (panel->parentHandle == 0 && panel->Window()->isVisible()) return panel->Window();
+  }
+  return nullptr;
+}

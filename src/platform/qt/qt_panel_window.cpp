@@ -1,0 +1,60 @@
+#include "platform/qt/qt_panel_window.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+QtPanelWindow::QtPanelWindow(QWidget* parentWindow)
+    : QWidget(parentWindow, parentWindow ? Qt::Dialog : Qt::Window), content_(new QWidget(this)) {
+  content_->setObjectName("content");
+  content_->setAutoFillBackground(true);
+}
+
+void QtPanelWindow::SetMenuBar(QMenuBar* bar) {
+  if (menuBar_ == bar) return;
+  const int width = ContentWidth();
+  const int height = ContentHeight();
+  delete menuBar_;
+  menuBar_ = bar;
+  if (menuBar_) {
+    menuBar_->setParent(this);
+    menuBar_->show();
+  }
+  SetContentSize(width, height);
+}
+
+int QtPanelWindow::MenuHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }
+
+void QtPanelWindow::SetContentSize(int width, int height) {
+  content_->resize(width, height);
+  resize(width, height + MenuHeight());
+  Arrange();
+}
+
+int QtPanelWindow::ContentTop() const {
+  if (isWindow()) return geometry().top() + MenuHeight();
+  return y() + MenuHeight();
+}
+
+int QtPanelWindow::ContentLeft() const { return isWindow() ? geometry().left() : x(); }
+
+void QtPanelWindow::SetContentPosition(int top, int left) {
+  // Client-area coordinates, so that what is read back is what was set.
+  setGeometry(left, top - MenuHeight(), width(), height());
+}
+
+void QtPanelWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Arrange();
+}
+
+void QtPanelWindow::Arrange() {
+  const int menu = MenuHeight();
+  if (menuBar_) menuBar_->setGeometry(0, 0, width(), menu);
+  content_->setGeometry(0, menu, width(), std::max(0, height() - menu));
+}
+
+void QtPanelWindow::closeEvent(QCloseEvent* event) {
+  // Panels go away only when the program discards them; a close request becomes an event instead.
+  event->ignore();
+  if (onClose_) onClose_();
+}
