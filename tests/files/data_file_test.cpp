@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,16 @@ using namespace data_file_test;
 namespace {
 
 const char* const kOverwrite = "This file exists. Do you want to overwrite it?";
+
+// True when `text` has the shape of `pattern`, in which '9' stands for any digit.
+bool MatchesShape(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool ok = pattern[i] == '9' ? text[i] >= '0' && text[i] <= '9' : text[i] == pattern[i];
+    if (!ok) return false;
+  }
+  return true;
+}
 
 class DataFileTest : public ScratchDirTest {
  protected:
@@ -70,8 +79,7 @@ TEST_F(DataFileTest, RecordingBeginsWithTheTitleLine) {
   RecordAMeter({});
   std::string text = ReadText(dir_ / kDataFileScratchName);
   std::string first = text.substr(0, text.find('\n') + 1);
-  EXPECT_TRUE(std::regex_match(first, std::regex("Marsolt ver 5\\.0a\t\\d\\d-\\d\\d-\\d{4}\t\\d\\d:\\d\\d:\\d\\d\n")))
-      << first;
+  EXPECT_TRUE(MatchesShape(first, "Marsolt ver 5.0a\t99-99-9999\t99:99:99\n")) << first;
   EXPECT_EQ(text.substr(first.size()), AMeterBody());
 }
 
