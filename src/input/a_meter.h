@@ -1,0 +1,43 @@
+// AMeter: the single absorption meter: 3 absorption values per record, ten records per
+// frame (frame length 139).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "input/meter.h"
+
+class AMeter : public Meter {
+ public:
+  static constexpr int kTraceCount = 3;
+  static constexpr int kInTraceCount = 3;
+  static constexpr int kSamplesPerRec = 10;
+  static constexpr int kRefLineLen = 51;
+  static constexpr int kDataLineLen = 28;
+  // 3: absorption trace, 5: attenuation trace.
+  static constexpr int32_t kTraceMap[kTraceCount] = {3, 3, 3};
+
+  // The owner may be a std::unique_ptr of AMeter, Meter, Device or Source.
+  template <class Owner>
+  static int New(std::unique_ptr<Owner>& meter, const std::string& filename, const std::string& portname) {
+    return Create<AMeter>(meter, filename, portname);
+  }
+
+  int NewBuffer(std::unique_ptr<DataBuffer>& buffer, DPort* port) override;
+  void DisposeBuffer(std::unique_ptr<DataBuffer>& buffer) override;
+  // A AFile for `path` carrying a copy of this meter's configuration.
+  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string& path) override;
+  int GetRefLineLen() override;
+  int GetDataLineLen() override;
+  int GetTraceCount() override;
+  int GetInTraceCount() override;
+  int GetSamplesPerRec() override;
+  int GetTraceMap(int* map) override;
+  int Open() override;
+  int ReadData(SourceLine& line) override;
+
+ protected:
+  friend class Meter;
+  AMeter(const std::string& filename, const std::string& portname);
+};

@@ -1,0 +1,50 @@
+// QuorlMeter: the nine-wavelength a/c meter: 18 values per record, ten records per frame
+// (frame length 634). Its traces come in groups of three absorption then three attenuation traces,
+// three times over, in the order of the values in each record and reference set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "input/meter.h"
+
+class QuorlMeter : public Meter {
+ public:
+  static constexpr int kTraceCount = 18;
+  static constexpr int kInTraceCount = 18;
+  static constexpr int kSamplesPerRec = 10;
+  static constexpr int kRefLineLen = 171;
+  static constexpr int kDataLineLen = 148;
+  // 3: absorption trace, 5: attenuation trace.
+  static constexpr int32_t kTraceMap[kTraceCount] = {3, 3, 3, 5, 5, 5, 3, 3, 3, 5, 5, 5, 3, 3, 3, 5, 5, 5};
+
+  // The owner may be a std::unique_ptr of QuorlMeter, Meter, Device or Source.
+  template <class Owner>
+  static int New(std::unique_ptr<Owner>& meter, const std::string& filename, const std::string& portname) {
+    DebugMsg("quorl new", 0);
+    int result = Create<QuorlMeter>(meter, filename, portname);
+    DebugMsg("quorl new end", 0);
+    return result;
+  }
+
+  int NewBuffer(std::unique_ptr<DataBuffer>& buffer, DPort* port) override;
+  void DisposeBuffer(std::unique_ptr<DataBuffer>& buffer) override;
+  // A QuorlFile for `path` carrying a copy of this meter's configuration.
+  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string& path) override;
+  int GetRefLineLen() override;
+  int GetDataLineLen() override;
+  int GetTraceCount() override;
+  int GetInTraceCount() override;
+  int GetSamplesPerRec() override;
+  int GetTraceMap(int* map) override;
+  // The configuration enables the self-check with a reference-count limit above 0.
+  int HasDiagnostics() override;
+  // Bit value 1 of the configuration's auxiliary capabilities: an external temperature sensor.
+  int HasExtTemp() override;
+
+ protected:
+  friend class Meter;
+  QuorlMeter(const std::string& filename, const std::string& portname);
+};
