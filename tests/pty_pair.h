@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -49,6 +50,15 @@ class PtyPair {
       ASSERT_GT(n, 0) << "write to the pseudo-terminal master failed";
       done += static_cast<std::size_t>(n);
     }
+  }
+
+  // Sends as much of `bytes` as the pseudo-terminal takes without waiting; returns how much that was.
+  std::size_t SendSome(const char* bytes, std::size_t count) {
+    int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    ssize_t n = write(master_, bytes, count);
+    fcntl(master_, F_SETFL, flags);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
 
   // What the port sent: `count` bytes, or fewer when nothing more came for a few seconds.

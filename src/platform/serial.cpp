@@ -5,7 +5,9 @@
 // operating system has received into the port's input queue (QSerialPort's read buffer, filled by
 // waitForReadyRead), and writes are pushed out with waitForBytesWritten. The input queue reports at
 // most its configured size (GetInQLen); bytes beyond it stay with the operating system or in the
-// read buffer rather than being dropped. Reads wait at most the port's time-out for missing bytes
+// read buffer rather than being dropped, up to kRetainedQueues queue sizes: where an event loop runs
+// (the program's window), Qt also reads the line by itself, and a line that nobody reads then keeps
+// only its newest bytes instead of growing without end. Reads wait at most the port's time-out for missing bytes
 // (10 s after opening; SetComTime changes it) and return what was delivered by then; a single-byte
 // read that gets nothing returns RS232_ERR_TIMEOUT.
 //
@@ -37,6 +39,8 @@ constexpr int kPortCount = 4;
 constexpr double kDefaultTimeout = 10.0;
 // The engine's input queue size when 0 is asked for.
 constexpr int kDefaultQueueSize = 512;
+// Bytes a line keeps while nobody reads it, in input queue sizes.
+constexpr qint64 kRetainedQueues = 16;
 // Longest wait honoured, so that a huge time-out cannot overflow the clock arithmetic (about 11 days).
 constexpr double kLongestWait = 1.0e6;
 
@@ -256,6 +260,12 @@ int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, i
   }
   entry.line = std::move(line);
   entry.inputQueueSize = inputQueueSize > 0 ? inputQueueSize : kDefaultQueueSize;
+  QSerialPort* reader = entry.line.get();
+  const qint64 retained = kRetainedQueues * entry.inputQueueSize;
+  QObject::connect(reader, &QSerialPort::readyRead, reader, [reader, retained] {
+    const qint64 excess = reader->bytesAvailable() - retained;
+    if (excess > 0) reader->skip(excess);
+  });
   entry.timeout = kDefaultTimeout;
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "platform/serial.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/status.h"
@@ -192,6 +194,35 @@ TEST_F(SerialLine, AFarEndThatHangsUpIsAnIoErrorNotATimeOut) {
   EXPECT_EQ(ComRdByte(1), 'x');
   EXPECT_EQ(ComRdByte(1), RS232_ERR_GENERAL_IO);
   EXPECT_EQ(GetInQLen(1), RS232_ERR_GENERAL_IO);
+}
+
+// Where an event loop runs, Qt reads the line by itself; a line that nobody reads keeps only its
+// newest bytes rather than growing without end.
+TEST_F(SerialLine, UnderAnEventLoopAnUnreadLineKeepsOnlyItsNewestBytes) {
+  int argc = 1;
+  char program[] = "serial_test";
+  char* argv[] = {program, nullptr};
+  QCoreApplication app(argc, argv);
+  ASSERT_EQ(OpenFirst(), 0);
+
+  std::string sent(1 << 20, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i % 251);
+  std::size_t done = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done < sent.size() && std::chrono::steady_clock::now() < deadline) {
+    done += pty_.SendSome(sent.data() + done, sent.size() - done);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(done, sent.size());
+
+  ASSERT_EQ(SetComTime(1, 0.5), 0);
+  std::string received(sent.size(), '\0');
+  const int got = ComRd(1, received.data(), static_cast<int>(sent.size()));
+  ASSERT_GT(got, 0);
+  EXPECT_LT(static_cast<std::size_t>(got), sent.size() / 4);
+  // What is left is the newest stretch of the stream, without gaps.
+  EXPECT_EQ(received.substr(0, static_cast<std::size_t>(got)), sent.substr(sent.size() - static_cast<std::size_t>(got)));
+  EXPECT_EQ(CloseCom(1), 0);
 }
 
 }  // namespace
