@@ -19,13 +19,13 @@
 
 namespace {
 
-// GetUserEvent(0) is polled in a tight loop both while idle and while a run works between polls. A
-// caller that comes back within kBusyGap of the last empty poll, kIdlePolls times in a row, did no
-// work in between: it is idle, and the poll may sleep up to kIdleWaitMs for an event. A run does
-// real work between its polls and never waits here.
-constexpr auto kBusyGap = std::chrono::microseconds(15);
-constexpr int kIdlePolls = 100;
-constexpr int kIdleWaitMs = 5;
+// GetUserEvent(0) is polled in a tight loop both while the program idles and while a run works
+// between polls. A run shows something (a value, a plot) every few polls; a caller that polled
+// kIdlePolls times in a row without showing anything is idle or waiting for the meter, and each
+// further empty poll may sleep up to kIdleWaitMs for an event instead of spinning. Anything shown
+// ends the sleeping at once, so a replay runs at full speed.
+constexpr int kIdlePolls = 1000;
+constexpr int kIdleWaitMs = 2;
 
 }  // namespace
 
@@ -228,15 +228,14 @@ void QtBackend::WaitBriefly() {
 }
 
 int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
-  const auto entry = std::chrono::steady_clock::now();
   QCoreApplication::processEvents();
   if (wait != 0) {
     while (events_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   } else if (events_.empty()) {
-    idlePolls_ = entry - lastPoll_ < kBusyGap ? idlePolls_ + 1 : 0;
+    idlePolls_ = activity_ == activityAtLastPoll_ ? idlePolls_ + 1 : 0;
+    activityAtLastPoll_ = activity_;
     if (idlePolls_ >= kIdlePolls) WaitBriefly();
   }
-  lastPoll_ = std::chrono::steady_clock::now();
   if (events_.empty()) return 0;
   idlePolls_ = 0;
   const auto [p, c] = events_.front();

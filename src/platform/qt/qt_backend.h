@@ -6,7 +6,6 @@
 // Needs a QApplication to exist before it is made.
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -114,6 +113,7 @@ class QtBackend : public UiBackend {
   // The window message boxes and file dialogs belong to: the top popup, else the active window.
   QWidget* DialogParent() const;
   void WaitBriefly();
+  void Touch() { ++activity_; }
 
   std::map<int, std::unique_ptr<QtPanel>> panels_;
   std::map<int, MenuBarEntry> menuBars_;
@@ -122,7 +122,8 @@ class QtBackend : public UiBackend {
   int nextHandle_ = 1;
   int closeMenuItem_ = 0;
   bool busy_ = false;
-  // Idle detection for GetUserEvent(0): see there.
-  std::chrono::steady_clock::time_point lastPoll_{};
+  // Idle detection for GetUserEvent(0): see there. `activity_` counts what the program shows.
+  unsigned long activity_ = 0;
+  unsigned long activityAtLastPoll_ = 0;
   int idlePolls_ = 0;
 };

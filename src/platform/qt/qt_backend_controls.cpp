@@ -7,12 +7,14 @@
 #include "platform/qt/qt_panel.h"
 
 int QtBackend::SetCtrlValNum(int panel, int control, double value) {
+  Touch();
   QtControl* c = nullptr;
   int result = FindControl(panel, control, &c);
   return result < 0 ? result : c->SetNum(value);
 }
 
 int QtBackend::SetCtrlValText(int panel, int control, const std::string& value) {
+  Touch();
   QtControl* c = nullptr;
   int result = FindControl(panel, control, &c);
   if (result < 0) return result;

@@ -14,12 +14,14 @@ int QtBackend::FindGraph(int panel, int control, bool strip, QtGraph** out) cons
 }
 
 int QtBackend::PlotXY(int panel, int control, const double* x, const double* y, int count, int color) {
+  Touch();
   QtGraph* graph = nullptr;
   int result = FindGraph(panel, control, false, &graph);
   return result < 0 ? result : graph->PlotXY(x, y, count, color);
 }
 
 int QtBackend::DeleteGraphPlot(int panel, int control, int plot, int refresh) {
+  Touch();
   QtGraph* graph = nullptr;
   int result = FindGraph(panel, control, false, &graph);
   return result < 0 ? result : graph->DeletePlot(plot, refresh != 0);
@@ -53,12 +55,14 @@ int QtBackend::RefreshGraph(int panel, int control) {
 }
 
 int QtBackend::PlotStripChart(int panel, int control, const double* values, int traces) {
+  Touch();
   QtGraph* graph = nullptr;
   int result = FindGraph(panel, control, true, &graph);
   return result < 0 ? result : graph->PlotStrip(values, traces);
 }
 
 int QtBackend::ClearStripChart(int panel, int control) {
+  Touch();
   QtGraph* graph = nullptr;
   int result = FindGraph(panel, control, true, &graph);
   if (result < 0) return result;

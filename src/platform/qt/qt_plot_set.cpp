@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -166,14 +166,17 @@ QtPlotSet::View QtPlotSet::CurrentView(const QCPPainter* painter) const {
 }
 
 void QtPlotSet::DrawPlots(QPainter* painter, const QRect& clip, std::size_t from) const {
-  // Segments grouped by colour, so that a bin of eighteen traces costs eighteen draw calls per
-  // colour group rather than one per segment.
-  std::map<QRgb, std::vector<QLineF>> lines;
-  std::map<QRgb, std::vector<QPointF>> dots;
+  // Segments are grouped by colour, so that a run of eighteen traces costs one draw call per colour
+  // rather than one per segment.
+  std::unordered_map<QRgb, std::vector<QLineF>> lines;
+  std::unordered_map<QRgb, std::vector<QPointF>> dots;
   const QRectF bounds = QRectF(clip).adjusted(-2, -2, 2, 2);
+  // Both axes are linear: pixel = origin + scale * coordinate, taken from the axes once.
   QCPAxis* kx = keyAxis();
   QCPAxis* vy = valueAxis();
-  auto pixel = [&](const QPointF& p) { return QPointF(kx->coordToPixel(p.x()), vy->coordToPixel(p.y())); };
+  const double x0 = kx->coordToPixel(0.0), xs = kx->coordToPixel(1.0) - x0;
+  const double y0 = vy->coordToPixel(0.0), ys = vy->coordToPixel(1.0) - y0;
+  auto pixel = [&](const QPointF& p) { return QPointF(x0 + xs * p.x(), y0 + ys * p.y()); };
   for (std::size_t i = from; i < plots_.size(); ++i) {
     const Plot& plot = plots_[i];
     if (plot.removed) continue;

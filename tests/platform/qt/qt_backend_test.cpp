@@ -389,9 +389,16 @@ TEST_F(QtBackendTest, ClicksBecomeUserEvents) {
   Widget<QAbstractButton>(panel_, "PANEL_ZOOMOUT")->click();
   EXPECT_TRUE(Events().empty());
 
+  // A program that polls long without showing anything may be put to sleep between polls, but
+  // never loses what the user did meanwhile.
+  int p = 0, c = 0;
+  for (int i = 0; i < 1200; ++i) ASSERT_EQ(GetUserEvent(0, &p, &c), 0);
+  Widget<QAbstractButton>(panel_, "PANEL_ZOOMIN")->click();
+  ASSERT_EQ(GetUserEvent(0, &p, &c), 1);
+  EXPECT_EQ(c, PANEL_ZOOMIN);
+
   // A waiting GetUserEvent returns once the user acts.
   QTimer::singleShot(20, [this] { Widget<QAbstractButton>(panel_, "PANEL_MOVE1")->click(); });
-  int p = 0, c = 0;
   ASSERT_EQ(GetUserEvent(1, &p, &c), 1);
   EXPECT_EQ(p, panel_);
   EXPECT_EQ(c, PANEL_MOVE1);
