@@ -9,6 +9,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/error.h"
+#include "core/main_panel.h"
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
@@ -23,7 +25,11 @@
 #include "input/meter.h"
 #include "input/quorl_meter.h"
 #include "input/tavik_meter.h"
+#include "marsolt_uir.h"
 #include "meter_test_util.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+#include "pty_pair.h"
 
 using namespace meter_test;
 
@@ -220,6 +226,43 @@ TEST_F(MeterModelsTest, AThreeWavelengthRecordingHoldsItsSixTraceConfiguration) 
   EXPECT_EQ(text.substr(start + config.size()),
             "1\t\t\t; acquisition binsize\n1500\t0.00000\t0.25000\t0.50000\t0.75000\t1.00000\t1.25000\n");
   meter->Close();
+}
+
+// Every text put on the main panel's status line, where the debug trace goes.
+class StatusLineWatch : public HeadlessBackend {
+ public:
+  std::vector<std::string> lines;
+  int SetCtrlValText(int panel, int control, const std::string& value) override {
+    if (panel == MainPanelID && control == PANEL_STATUS) lines.push_back(value);
+    return HeadlessBackend::SetCtrlValText(panel, control, value);
+  }
+};
+
+TEST(MeterModelsTrace, OnlyTheNineWavelengthMeterTracesItsConstruction) {
+  ScratchProgramDir dir;
+  std::filesystem::copy_file(SamplePath("marsolt.uir"), dir.Path() / "marsolt.uir");
+  auto backend = std::make_unique<StatusLineWatch>();
+  StatusLineWatch* watch = backend.get();
+  SetUiBackend(std::move(backend));
+  MainPanelID = LoadPanel(0, "marsolt.uir", PANEL);
+  ASSERT_GT(MainPanelID, 0);
+  debugflag = 1;
+
+  std::unique_ptr<Meter> meter;
+  ASSERT_EQ(TavikMeter::New(meter, SamplePath("tavik_v1.dev").string(), ""), SUCCESS);
+  EXPECT_TRUE(watch->lines.empty());
+
+  std::string raw = (dir.Path() / "capture.raw").string();
+  WriteBytes(raw, PlainFrame(18, 0x0C0004D2));
+  ASSERT_EQ(QuorlMeter::New(meter, SamplePath("quorl_v1.dev").string(), raw), SUCCESS);
+  EXPECT_EQ(watch->lines, (std::vector<std::string>{"quorl new", "quorl new end"}));
+  ASSERT_EQ(meter->Open(), SUCCESS);
+  EXPECT_EQ(watch->lines, (std::vector<std::string>{"quorl new", "quorl new end", "quorl new buffer",
+                                                    "quorl end new buffer"}));
+  meter->Close();
+
+  debugflag = 0;
+  MainPanelID = 0;
 }
 
 }  // namespace

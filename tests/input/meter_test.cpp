@@ -139,6 +139,10 @@ TEST_F(MeterTest, WithoutPortNameOnlyTheConfigurationIsRead) {
   EXPECT_EQ(meter->ReadRefs(refs), ERR_NOT_CONNECTED);
   EXPECT_EQ(meter->DataAvailable(), 0);
   EXPECT_EQ(meter->BufNearFull(), 0);
+  std::unique_ptr<DPort> spare;
+  RawFilPort::New(spare);
+  EXPECT_EQ(meter->SetPort(spare), ERR_NOT_CONNECTED);
+  EXPECT_NE(spare, nullptr);  // still the caller's
   EXPECT_EQ(meter->Close(), ERR_NOT_CONNECTED);
   EXPECT_FALSE(meter->ConfigFileOpen());
   meter.reset();
