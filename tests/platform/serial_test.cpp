@@ -217,11 +217,12 @@ TEST_F(SerialLine, UnderAnEventLoopAnUnreadLineKeepsOnlyItsNewestBytes) {
 
   ASSERT_EQ(SetComTime(1, 0.5), 0);
   std::string received(sent.size(), '\0');
-  const int got = ComRd(1, received.data(), static_cast<int>(sent.size()));
-  ASSERT_GT(got, 0);
-  EXPECT_LT(static_cast<std::size_t>(got), sent.size() / 4);
+  const int result = ComRd(1, received.data(), static_cast<int>(sent.size()));
+  ASSERT_GT(result, 0);
+  const std::size_t got = static_cast<std::size_t>(result);
+  EXPECT_LT(got, sent.size() / 4);
   // What is left is the newest stretch of the stream, without gaps.
-  EXPECT_EQ(received.substr(0, static_cast<std::size_t>(got)), sent.substr(sent.size() - static_cast<std::size_t>(got)));
+  EXPECT_EQ(received.substr(0, got), sent.substr(sent.size() - got));
   EXPECT_EQ(CloseCom(1), 0);
 }
 
