@@ -39,6 +39,12 @@ int Meter::GetColors(int* colors) { return config->GetColors(colors); }
 int Meter::GetWavelengths(double* wavelengths) { return config->GetWavelengths(wavelengths); }
 
 int Meter::Open() {
+  // Opening again without Close: the old buffer and port go first, so that none is left reading a
+  // released port.
+  if (buffer) DisposeBuffer(buffer);
+  buffer.reset();
+  DropPort();
+
   int result = Device::Open();
   if (result != SUCCESS) return result;
 

@@ -430,4 +430,18 @@ TEST_F(MeterTest, CloseReleasesEverythingAndTheMeterOpensAgain) {
   ASSERT_EQ(meter->ReadData(*line), SUCCESS);
 }
 
+TEST_F(MeterTest, OpeningAgainWithoutCloseReleasesTheOldPort) {
+  OpenOn(Frames({0, 0}));
+  ASSERT_EQ(meter->ReadData(*line), SUCCESS);
+  // The capture is gone: the second Open fails at the port and must leave nothing reading the old one.
+  std::filesystem::remove(rawPath);
+  EXPECT_EQ(meter->Open(), ERR_CANT_OPEN_FILE);
+  DPort* port = nullptr;
+  meter->GetPort(port);
+  EXPECT_EQ(port, nullptr);
+  EXPECT_FALSE(meter->ConfigFileOpen());
+  EXPECT_EQ(meter->ReadData(*line), ERR_NOT_CONNECTED);
+  EXPECT_EQ(meter->Close(), ERR_NOT_CONNECTED);
+}
+
 }  // namespace
