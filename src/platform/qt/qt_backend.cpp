@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -26,6 +28,7 @@ namespace {
 // ends the sleeping at once, so a replay runs at full speed.
 constexpr int kIdlePolls = 1000;
 constexpr int kIdleWaitMs = 2;
+constexpr int kPopupShowMs = 250;
 
 }  // namespace
 
@@ -135,8 +138,14 @@ int QtBackend::InstallPopup(int panel) {
   p->popup = true;
   std::erase(popups_, panel);
   popups_.push_back(panel);
-  // The caller usually goes on working without polling; let the popup appear first.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The caller usually goes on working without polling (a please-wait notice): let the window
+  // system map the popup and draw it before returning, waiting a moment at most.
+  QElapsedTimer shown;
+  shown.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+  } while (window->windowHandle() && !window->windowHandle()->isExposed() && shown.elapsed() < kPopupShowMs);
+  window->repaint();
   return 0;
 }
 

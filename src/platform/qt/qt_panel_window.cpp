@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 
+#include <algorithm>
+
 QtPanelWindow::QtPanelWindow(QWidget* parentWindow)
     : QWidget(parentWindow, parentWindow ? Qt::Dialog : Qt::Window), content_(new QWidget(this)) {
   content_->setObjectName("content");

@@ -20,7 +20,7 @@ class QtPanelWindow : public QWidget {
   void SetMenuBar(QMenuBar* bar);
 
   int ContentWidth() const { return content_->width(); }
-  int ContentHeight() const { return content_->height() ; }
+  int ContentHeight() const { return content_->height(); }
   void SetContentSize(int width, int height);
   // Position of the content area's top-left corner on the screen.
   int ContentTop() const;
