@@ -1,1 +1,30 @@
-int main() { return 0; }
+// marsolt-cli: Marsolt's work without a screen. Data goes to standard output, diagnostics to standard
+// error; see usage.h for the command line.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "cli/usage.h"
+#include "platform/headless/headless_backend.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return UsageError("no command given");
+  const char* command = argv[1];
+  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
+    std::fputs(kUsage, stdout);
+    return EXIT_OK;
+  }
+  // No window ever opens: every popup the shared code might show is answered by the headless backend.
+  HeadlessBackend::InstallHeadless();
+  struct Entry {
+    const char* name;
+    int (*run)(int, char**);
+  };
+  static const Entry entries[] = {{"convert", RunConvert}, {"dump", RunDump},       {"config", RunConfig},
+                                  {"simulate", RunSimulate}, {"acquire", RunAcquire}};
+  for (const auto& entry : entries) {
+    if (std::strcmp(command, entry.name) == 0) return entry.run(argc - 2, argv + 2);
+  }
+  return UsageError(std::string("unknown command \"") + command + "\"");
+}

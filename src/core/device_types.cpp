@@ -26,6 +26,7 @@ using Maker = int (*)(std::unique_ptr<Source>&, const std::string&, const std::s
 
 struct DeviceClass {
   int code;
+  const char* meterName;  // null: the class is not built
   Maker newMeter;  // null: the class is not built
   Maker newFile;
   int portType;
@@ -45,12 +46,12 @@ int MakeFile(std::unique_ptr<Source>& out, const std::string& path, const std::s
 
 template <class M, class F>
 constexpr DeviceClass Row(int code) {
-  return {code, &MakeMeter<M>, &MakeFile<F>, M::kPortType, M::kTraceCount, M::kInTraceCount};
+  return {code, M::kClassName, &MakeMeter<M>, &MakeFile<F>, M::kPortType, M::kTraceCount, M::kInTraceCount};
 }
 
 // The hyperspectral meter and its data file are not built yet; only their counts are known.
 constexpr DeviceClass ZephylRow(int code) {
-  return {code, nullptr, nullptr, Meter::kPortType, ZephylMeter::kTraceCount, ZephylMeter::kInTraceCount};
+  return {code, nullptr, nullptr, nullptr, Meter::kPortType, ZephylMeter::kTraceCount, ZephylMeter::kInTraceCount};
 }
 
 constexpr DeviceClass kDeviceClasses[] = {
@@ -137,6 +138,11 @@ int DeviceInTraceCount(int code) {
 int PromptForPort(int portType, const std::string& idText, std::string* portName) {
   if (portType != Meter::kPortType) return ERR_BAD_ARGUMENT;
   return RS232Port::PromptForPort(idText, portName);
+}
+
+const char* DeviceMeterName(int code) {
+  const DeviceClass* row = FindClass(code);
+  return row ? row->meterName : nullptr;
 }
 
 int IsPortName(const std::string& name) {

@@ -42,5 +42,8 @@ int DeviceTraceCount(int code);
 int DeviceInTraceCount(int code);
 // Port type 0 shows the serial-port chooser titled with `idText`; any other ERR_BAD_ARGUMENT.
 int PromptForPort(int portType, const std::string& idText, std::string* portName);
+// The meter class name of a device type code ("QuorlMeter"); null for a code whose class is unknown or
+// not built.
+const char* DeviceMeterName(int code);
 // 1 for "COM1" to "COM4" in any letter case, else 0.
 int IsPortName(const std::string& name);

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/status.h"
 
@@ -45,11 +47,28 @@ void SourceLine_Copy(const SourceLine& from, SourceLine& to) {
 
 int SourceLine_Write(FILE* file, const SourceLine& line) {
   if (!file) return ERR_WRITE_FAILED;
+  // The line is built in memory and written at once: "%ld", then "\t%.5lf" per value, then "\t%s" with
+  // the text. std::to_chars gives exactly printf's digits for these formats, several times faster,
+  // which matters when a day of records is converted.
   int n = std::clamp(line.count, 0, line.Capacity());
-  std::fprintf(file, "%ld", static_cast<long>(line.time));
-  for (int i = 0; i < n; ++i) std::fprintf(file, "\t%.5lf", line.values[i]);
-  if (line.text[0] != '\0') std::fprintf(file, "\t%.255s", line.text);
-  std::fputc('\n', file);
+  thread_local std::string text;
+  text.clear();
+  char number[400];  // "%.5lf" of the largest double takes 316 characters
+  auto put = [&](auto value, auto... format) {
+    auto result = std::to_chars(number, number + sizeof number, value, format...);
+    text.append(number, result.ptr);
+  };
+  put(static_cast<long>(line.time));
+  for (int i = 0; i < n; ++i) {
+    text.push_back('\t');
+    put(line.values[i], std::chars_format::fixed, 5);
+  }
+  if (line.text[0] != '\0') {
+    text.push_back('\t');
+    text.append(line.text, strnlen(line.text, SourceLine::kTextSize - 1));
+  }
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), file);
   return std::ferror(file) ? ERR_WRITE_FAILED : SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #include "core/text_utils.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -110,4 +111,23 @@ int stricmp(const char* a, const char* b) {
     if (ca == 0) return 0;
   }
   return 0;
+}
+
+char* AppendFixed(char* cursor, const char* end, double value, int decimals) {
+  if (cursor >= end) return cursor;
+  char number[400];  // "%.5lf" of the largest double takes 316 characters
+  auto result = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, decimals);
+  size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - number) : 0;
+  size_t room = static_cast<size_t>(end - cursor) - 1;
+  if (length > room) length = room;
+  std::memcpy(cursor, number, length);
+  cursor[length] = '\0';
+  return cursor + length;
+}
+
+char* AppendTab(char* cursor, const char* end) {
+  if (end - cursor < 2) return cursor;
+  *cursor++ = '\t';
+  *cursor = '\0';
+  return cursor;
 }

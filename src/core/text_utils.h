@@ -36,3 +36,10 @@ uint32_t swapLong(const unsigned char* bytes);
 int min(int a, int b);
 // Case-blind comparison of at most the first 255 characters of each text.
 int stricmp(const char* a, const char* b);
+
+// Appends `value` as printf's "%.<decimals>lf" writes it, at `cursor`, keeping a terminating NUL
+// inside [cursor, end); what does not fit is cut. Returns the new end of the text. Several times faster
+// than snprintf, which matters on the record path.
+char* AppendFixed(char* cursor, const char* end, double value, int decimals);
+// Appends a tab the same way.
+char* AppendTab(char* cursor, const char* end);

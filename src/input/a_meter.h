@@ -10,6 +10,7 @@
 
 class AMeter : public Meter {
  public:
+  static constexpr const char* kClassName = "AMeter";
   static constexpr int kTraceCount = 3;
   static constexpr int kInTraceCount = 3;
   static constexpr int kSamplesPerRec = 10;

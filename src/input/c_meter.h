@@ -10,6 +10,7 @@
 
 class CMeter : public Meter {
  public:
+  static constexpr const char* kClassName = "CMeter";
   static constexpr int kTraceCount = 3;
   static constexpr int kInTraceCount = 3;
   static constexpr int kSamplesPerRec = 10;

@@ -5,6 +5,7 @@
 
 #include "core/device_types.h"
 #include "core/source_line.h"
+#include "core/text_utils.h"
 #include "files/data_file.h"
 #include "input/bin_buffer.h"
 #include "input/compute_absorb.h"
@@ -195,9 +196,11 @@ int Meter::ReadRecord(SourceLine& line, bool corrected) {
       if (nextIndex == 0) {
         char* cursor = line.text;
         const char* end = line.text + sizeof line.text;
-        int written = std::snprintf(cursor, end - cursor, "%.2lf\t%.1lf\t%.2lf\t%.2lf", ref->intTemp,
-                                    ref->sampleRate, depth, ref->extTemp);
-        cursor += written < end - cursor ? written : end - cursor - 1;
+        // "%.2lf\t%.1lf\t%.2lf\t%.2lf": internal temperature, sample rate, depth, external temperature.
+        cursor = AppendFixed(cursor, end, ref->intTemp, 2);
+        cursor = AppendFixed(AppendTab(cursor, end), end, ref->sampleRate, 1);
+        cursor = AppendFixed(AppendTab(cursor, end), end, depth, 2);
+        cursor = AppendFixed(AppendTab(cursor, end), end, ref->extTemp, 2);
         WriteRefs(*ref, cursor, end);
       }
     } else {
@@ -255,12 +258,7 @@ int Meter::HasDiagnostics() { return 0; }
 
 int Meter::WriteRefs(const RefRecord& ref, char*& cursor, const char* end) {
   int n = GetInTraceCount();
-  for (int i = 0; i < n && cursor < end - 1; ++i) {
-    int room = static_cast<int>(end - cursor);
-    int written = std::snprintf(cursor, room, "\t%.5lf", ref.refValues[i]);
-    if (written < 0) break;
-    cursor += written < room ? written : room - 1;
-  }
+  for (int i = 0; i < n && cursor < end - 1; ++i) cursor = AppendFixed(AppendTab(cursor, end), end, ref.refValues[i], 5);
   return 0;
 }
 

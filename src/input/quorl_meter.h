@@ -12,6 +12,7 @@
 
 class QuorlMeter : public Meter {
  public:
+  static constexpr const char* kClassName = "QuorlMeter";
   static constexpr int kTraceCount = 18;
   static constexpr int kInTraceCount = 18;
   static constexpr int kSamplesPerRec = 10;

@@ -11,6 +11,7 @@
 
 class TavikMeter : public Meter {
  public:
+  static constexpr const char* kClassName = "TavikMeter";
   static constexpr int kTraceCount = 6;
   static constexpr int kInTraceCount = 6;
   static constexpr int kSamplesPerRec = 10;

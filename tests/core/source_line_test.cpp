@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/status.h"
 
@@ -50,6 +53,38 @@ TEST(SourceLine, WritesTimeValuesAndNoTrailingTabWithoutText) {
   EXPECT_EQ(SourceLine_Write(file, *line), SUCCESS);
   std::fclose(file);
   EXPECT_EQ(FileText(path), "1500\t1.50000\t-2.25000\t0.00000\n");
+}
+
+// Every value is written exactly as printf's "%.5lf" writes it: halves at the fifth decimal, tiny
+// negatives ("-0.00000"), large magnitudes, and a sweep of values over many scales.
+TEST(SourceLine, ValuesAreWrittenExactlyAsPrintfWritesThem) {
+  std::vector<double> values = {0.000005,  0.000015,  0.000025, 1.000005, -0.000001, -0.0, 0.1234549999,
+                                123456.789015, -98765.432105, 1e15 + 0.5, 1e300, -1e-300, 2.5e-6, 0.999995};
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 2000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    double unit = static_cast<double>(state >> 11) * 0x1.0p-53;
+    double scale = std::pow(10.0, static_cast<int>(state % 13) - 6);
+    values.push_back((unit - 0.5) * scale);
+  }
+  auto line = SourceLine_New(static_cast<int>(values.size()));
+  line->time = -7;
+  line->values = values;
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(SourceLine_Write(file, *line), SUCCESS);
+  std::string expected = "-7";
+  char number[400];
+  for (double v : values) {
+    std::snprintf(number, sizeof number, "\t%.5lf", v);
+    expected += number;
+  }
+  expected += "\n";
+  std::rewind(file);
+  std::string written;
+  for (int c; (c = std::fgetc(file)) != EOF;) written.push_back(static_cast<char>(c));
+  std::fclose(file);
+  EXPECT_EQ(written, expected);
 }
 
 TEST(SourceLine, RoundTripThroughAFile) {

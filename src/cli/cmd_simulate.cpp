@@ -1,0 +1,146 @@
+// marsolt-cli simulate: the byte stream of the meter a configuration file describes, into a raw
+// capture file, onto a serial line, or onto a new pseudo-terminal (for demonstrations and tests).
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "cli/device_config.h"
+#include "cli/serial_name.h"
+#include "cli/stop_signal.h"
+#include "core/device_types.h"
+#include "core/status.h"
+#include "files/meter_config.h"
+#include "input/meter_simulator.h"
+#include "platform/serial.h"
+#include "platform/system.h"
+
+namespace {
+
+// Writes every byte to a file descriptor; false on failure.
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR && !StopRequested()) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Sends a frame every period until `seconds` pass (0: until stopped) or `send` fails.
+template <class Send>
+int RunRealTime(MeterSimulator& simulator, double seconds, Send send) {
+  InstallStopSignals();
+  const double start = Timer();
+  double next = start;
+  while (!StopRequested() && (seconds <= 0.0 || Timer() - start < seconds)) {
+    if (!send(simulator.NextFrame())) return FailWith(ERR_WRITE_FAILED);
+    next += simulator.FramePeriod();
+    while (!StopRequested() && Timer() < next) Delay(std::min(0.05, next - Timer()));
+  }
+  std::fprintf(stderr, "%d frames sent\n", simulator.FramesMade());
+  return EXIT_OK;
+}
+
+int ToCapture(MeterSimulator& simulator, const std::string& path, long frames) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return FailWith(ERR_CANT_OPEN_FILE);
+  bool good = true;
+  for (long i = 0; i < frames && good; ++i) {
+    std::vector<uint8_t> bytes = simulator.NextFrame();
+    good = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  }
+  if (std::fclose(file) != 0) good = false;
+  return good ? EXIT_OK : FailWith(ERR_WRITE_FAILED);
+}
+
+int ToPseudoTerminal(MeterSimulator& simulator, const std::string& link, double seconds) {
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return FailText("cannot open a pseudo-terminal");
+  struct termios raw;
+  if (tcgetattr(slave, &raw) == 0) {
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+  }
+  std::error_code ec;
+  std::filesystem::remove(link, ec);
+  std::filesystem::create_symlink(name, link, ec);
+  if (ec) {
+    ::close(master);
+    ::close(slave);
+    return FailText("cannot make the link " + link + ": " + ec.message());
+  }
+  std::fprintf(stderr, "simulated meter on %s (linked at %s)\n", name, link.c_str());
+  // Keeping the slave open ourselves lets the program under test open and close it at will; while
+  // nobody reads, the terminal's queue fills and older bytes are dropped by the flush below.
+  int result = RunRealTime(simulator, seconds, [&](const std::vector<uint8_t>& bytes) {
+    int queued = 0;
+    if (ioctl(master, TIOCOUTQ, &queued) == 0 && queued > 16384) tcflush(slave, TCIFLUSH);
+    return WriteAll(master, bytes);
+  });
+  std::filesystem::remove(link, ec);
+  ::close(master);
+  ::close(slave);
+  return result;
+}
+
+int ToSerialPort(MeterSimulator& simulator, const std::string& name, long baudRate, double seconds) {
+  int port = ComPortNumber(name);
+  if (port < 0) return FailWith(RS232_ERR_INVALID_PORT);
+  int status = OpenComConfig(port, nullptr, baudRate, 0, 8, 1, 4096, 4096);
+  if (status < 0) return FailWith(status);
+  int result = RunRealTime(simulator, seconds, [&](const std::vector<uint8_t>& bytes) {
+    return ComWrt(port, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())) >= 0;
+  });
+  CloseCom(port);
+  return result;
+}
+
+}  // namespace
+
+int RunSimulate(int argc, char** argv) {
+  CliOptions options;
+  std::string error;
+  if (!options.Parse(argc, argv, 0, {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage"}, {},
+                     &error)) {
+    return UsageError(error);
+  }
+  std::optional<long> frames, seed, damage;
+  std::optional<double> seconds;
+  if (!options.GetInt("frames", 0, &frames, &error) || !options.GetInt("seed", 0, &seed, &error) ||
+      !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error)) {
+    return UsageError(error);
+  }
+  auto device = options.Get("device");
+  auto output = options.Get("output");
+  auto port = options.Get("port");
+  auto pty = options.Get("pty");
+  int targets = (output ? 1 : 0) + (port ? 1 : 0) + (pty ? 1 : 0);
+  if (!device || targets != 1 || !options.Positional().empty() || (output && !frames) ||
+      (!output && frames) || (output && seconds)) {
+    return UsageError("simulate needs --device DEV and one of --output RAW --frames N, --port NAME, --pty LINK");
+  }
+
+  std::unique_ptr<MeterConfig> config;
+  std::string model;
+  int status = ReadDeviceConfig(*device, config, &model);
+  if (status != SUCCESS) return FailWith(status);
+  MeterSimulator simulator(*config, config->inTraceCount, static_cast<uint64_t>(seed.value_or(1)),
+                           static_cast<int>(damage.value_or(0)));
+  if (output) return ToCapture(simulator, *output, *frames);
+  if (pty) return ToPseudoTerminal(simulator, *pty, seconds.value_or(0.0));
+  return ToSerialPort(simulator, *port, config->baudRate, seconds.value_or(0.0));
+}

@@ -1,0 +1,11 @@
+// Reading a meter configuration file with the configuration class of the model its device type names.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class MeterConfig;
+
+// Fills `config` from the file at `path`; `model` gets the meter class name. SUCCESS, or the status of
+// the failure (ERR_BAD_CONFIG_FORMAT for a file of no known type, the reader's code for a bad file).
+int ReadDeviceConfig(const std::string& path, std::unique_ptr<MeterConfig>& config, std::string* model);

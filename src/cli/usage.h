@@ -1,0 +1,13 @@
+#pragma once
+
+inline constexpr const char* kUsage =
+    "usage:\n"
+    "  marsolt-cli convert  --device DEV --raw RAW --output DAT [--binsize N]\n"
+    "  marsolt-cli dump     DAT [--binsize N]\n"
+    "  marsolt-cli config   DEV [--write OUT]\n"
+    "  marsolt-cli simulate --device DEV (--output RAW --frames N | --port NAME [--seconds S] |\n"
+    "                       --pty LINK [--seconds S]) [--seed S] [--damage K]\n"
+    "  marsolt-cli acquire  --device DEV --port NAME --output DAT [--binsize N] [--seconds S]\n"
+    "\n"
+    "Port names COM1 to COM4 map to device paths in section [Ports] of Marsolt.ini beside the program;\n"
+    "any other port name is a raw capture file (acquire: a serial device path is also accepted).\n";

@@ -1,0 +1,47 @@
+// The meter simulator: the byte stream of an a/c meter, frame after frame, as the instrument described
+// by a configuration file would send it in water: slowly drifting absorption and attenuation with a
+// little noise, an internal temperature warming towards its working value, a slow depth profile, and
+// record counters that advance by one per sample and wrap at 65536. With damage every k-th frame is
+// spoiled the way a noisy line spoils frames (a wrong checksum, a wrong length field, or foreign bytes
+// in front of it), in turn.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+class MeterConfig;
+
+class MeterSimulator {
+ public:
+  static constexpr double kSampleRate = 6.0;  // samples per second
+  static constexpr int kRecordsPerFrame = 10;
+
+  // `config` gives the serial number, the path length and, through the trace names, which values are
+  // absorption ('a') and which attenuation ('c'). `valueCount` is the model's input trace count.
+  MeterSimulator(const MeterConfig& config, int valueCount, uint64_t seed, int damageEvery);
+
+  // The bytes of the next frame (with any foreign bytes that precede it).
+  std::vector<uint8_t> NextFrame();
+  // Seconds between two frames on the line.
+  double FramePeriod() const { return kRecordsPerFrame / kSampleRate; }
+  int FramesMade() const { return frames_; }
+
+ private:
+  double Uniform();   // [0, 1)
+  double Gaussian();  // mean 0, deviation 1
+
+  int valueCount_;
+  uint32_t serial_;
+  double pathLength_;
+  double depthOffset_;
+  double depthScale_;
+  int damageEvery_;
+  std::vector<double> offsets_;
+  std::vector<double> baseValues_;  // a or c of the water per trace, 1/m
+  std::mt19937_64 rng_;
+  uint16_t counter_;
+  int frames_ = 0;
+  int damaged_ = 0;
+};
