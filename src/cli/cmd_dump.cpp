@@ -1,5 +1,6 @@
 // marsolt-cli dump: replays a data file as a source and prints each bin in the record-line form.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "cli/cli_options.h"
@@ -32,7 +33,12 @@ int RunDump(int argc, char** argv) {
       status = SUCCESS;
       continue;
     }
-    if (status == SUCCESS) status = SourceLine_Write(stdout, *line);
+    if (status == SUCCESS) {
+      // A record read back keeps the tab in front of its text, and writing adds one: drop it, so that a
+      // dump with bin size 1 gives the file's own record lines.
+      if (line->text[0] == '\t') std::memmove(line->text, line->text + 1, std::strlen(line->text));
+      status = SourceLine_Write(stdout, *line);
+    }
   }
   file->Close();
   if (std::fflush(stdout) != 0) return FailWith(ERR_WRITE_FAILED);

@@ -7,8 +7,15 @@
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system.h"
 
 int main(int argc, char** argv) {
+  // --home DIR stands in for the program's directory, where the startup settings file lies.
+  if (argc >= 3 && std::strcmp(argv[1], "--home") == 0) {
+    SetProjectDir(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2) return UsageError("no command given");
   const char* command = argv[1];
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {

@@ -1,7 +1,7 @@
 #pragma once
 
 inline constexpr const char* kUsage =
-    "usage:\n"
+    "usage: marsolt-cli [--home DIR] COMMAND ...\n"
     "  marsolt-cli convert  --device DEV --raw RAW --output DAT [--binsize N]\n"
     "  marsolt-cli dump     DAT [--binsize N]\n"
     "  marsolt-cli config   DEV [--write OUT]\n"
@@ -9,5 +9,6 @@ inline constexpr const char* kUsage =
     "                       --pty LINK [--seconds S]) [--seed S] [--damage K]\n"
     "  marsolt-cli acquire  --device DEV --port NAME --output DAT [--binsize N] [--seconds S]\n"
     "\n"
-    "Port names COM1 to COM4 map to device paths in section [Ports] of Marsolt.ini beside the program;\n"
+    "Port names COM1 to COM4 map to device paths in section [Ports] of Marsolt.ini beside the program\n"
+    "(or in DIR with --home);\n"
     "any other port name is a raw capture file (acquire: a serial device path is also accepted).\n";
