@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,14 @@ QApplication& App() {
 // Runs `answer` on the first modal widget of type T that comes up, as a user would.
 template <typename T>
 void WhenModal(std::function<void(T*)> answer) {
+  // The pending timer keeps the attempt alive; the attempt itself holds only a weak reference.
   auto attempt = std::make_shared<std::function<void(int)>>();
-  *attempt = [answer, attempt](int left) {
+  std::weak_ptr<std::function<void(int)>> self = attempt;
+  *attempt = [answer, self](int left) {
     if (T* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
       answer(widget);
     } else if (left > 0) {
-      QTimer::singleShot(10, [attempt, left] { (*attempt)(left - 1); });
+      QTimer::singleShot(10, [next = self.lock(), left] { (*next)(left - 1); });
     } else {
       ADD_FAILURE() << "no modal dialog came up";
     }
