@@ -1,0 +1,134 @@
+// Shared helpers of the marsolt-cli tests: the real program run as a child process in a scratch
+// directory, sample files, and the pieces of a data file.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/child_process.h"
+
+namespace cli_test {
+
+inline const std::string kCli = MARSOLT_BINARY_DIR "/marsolt-cli";
+
+inline std::string Sample(const std::string& name) { return MARSOLT_SOURCE_DIR "/resources/" + name; }
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The lines of a text, without their line feeds (a last line without one counts too).
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+inline std::string Joined(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t i = from; i < to && i < lines.size(); ++i) text += lines[i] + "\n";
+  return text;
+}
+
+// The record lines of a data file: every line after the bin-size line.
+inline std::vector<std::string> RecordLines(const std::string& dataFile) {
+  std::vector<std::string> lines = Lines(dataFile);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("\t\t\t; acquisition binsize") != std::string::npos) {
+      return std::vector<std::string>(lines.begin() + static_cast<long>(i) + 1, lines.end());
+    }
+  }
+  ADD_FAILURE() << "no bin-size line in the data file";
+  return {};
+}
+
+// A record line taken apart: the time and the first `count` values (the auxiliary text is left out).
+struct Record {
+  long time = 0;
+  std::vector<double> values;
+};
+
+inline Record ParseRecord(const std::string& line, int count) {
+  Record record;
+  std::istringstream in(line);
+  in >> record.time;
+  for (int i = 0; i < count; ++i) {
+    double value = 0.0;
+    in >> value;
+    record.values.push_back(value);
+  }
+  EXPECT_FALSE(in.fail()) << "not a record line of " << count << " values: " << line;
+  return record;
+}
+
+// The failure line of marsolt-cli for a status.
+inline std::string FailureLine(const std::string& message, int status) {
+  return "marsolt-cli: " + message + " [status " + std::to_string(status) + "]\n";
+}
+
+// Records a capture of `frames` frames holds after the frame the meter's reset takes, and how many
+// of them a frame check rejects, when every `damageEvery`-th frame is damaged: the simulator spoils
+// them in turn with a wrong checksum, a wrong length and foreign bytes in front (which lose nothing).
+struct ExpectedCounts {
+  long written = 0;
+  long lost = 0;
+};
+
+inline ExpectedCounts CountsAfterReset(long frames, long damageEvery) {
+  ExpectedCounts counts;
+  long damaged = 0;
+  for (long frame = 1; frame <= frames; ++frame) {
+    bool spoiled = false;
+    if (damageEvery > 0 && frame % damageEvery == 0) spoiled = damaged++ % 3 != 2;
+    if (frame == 1) continue;
+    (spoiled ? counts.lost : counts.written) += 10;
+  }
+  return counts;
+}
+
+// A scratch directory for one test, removed afterwards.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mcli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Runs marsolt-cli with these arguments.
+  static ProcessResult Cli(std::vector<std::string> args, double timeoutSeconds = 60.0) {
+    args.insert(args.begin(), kCli);
+    return RunProcess(args, timeoutSeconds);
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace cli_test
