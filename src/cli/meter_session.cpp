@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "cli/cli_options.h"
+#include "cli/device_config.h"
 #include "core/device_types.h"
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
 #include "files/data_file.h"
+#include "files/meter_config.h"
 
 MeterSession::MeterSession() = default;
 
@@ -25,9 +27,12 @@ int MeterSession::Start(const std::string& device, const std::string& port, cons
   meterOpen_ = true;
   status = meter_->Reset();
   if (status == ERR_SERIAL_MISMATCH) {
+    std::unique_ptr<MeterConfig> config;
+    unsigned long configured = 0;
+    if (ReadDeviceConfig(device, config, nullptr) == SUCCESS) configured = config->serialNum;
     char text[160];
-    std::snprintf(text, sizeof text, "the meter's serial number %08lX differs from the configuration file's",
-                  static_cast<unsigned long>(meter_->GetSerialnum()));
+    std::snprintf(text, sizeof text, "the meter's serial number %08lX differs from the configuration file's %08lX",
+                  static_cast<unsigned long>(meter_->GetSerialnum()), configured);
     Warn(text);
     status = SUCCESS;
   }

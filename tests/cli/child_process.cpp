@@ -32,7 +32,7 @@ ChildProcess::~ChildProcess() {
   CloseFd(errFd_);
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& args) {
+bool ChildProcess::Start(const std::vector<std::string>& args, const std::string& workingDir) {
   if (args.empty() || pid_ > 0) return false;
   int out[2], err[2], exec[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return false;
@@ -62,7 +62,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(argv[0], argv.data());
+    if (workingDir.empty() || ::chdir(workingDir.c_str()) == 0) ::execv(argv[0], argv.data());
     int code = errno;
     (void)!::write(exec[1], &code, sizeof code);
     ::_exit(127);
@@ -139,8 +139,8 @@ ProcessResult ChildProcess::Wait(double timeoutSeconds) {
   return result;
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds) {
+ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds, const std::string& workingDir) {
   ChildProcess child;
-  if (!child.Start(args)) return {};
+  if (!child.Start(args, workingDir)) return {};
   return child.Wait(timeoutSeconds);
 }

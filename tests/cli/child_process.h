@@ -24,8 +24,9 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts args[0] with the arguments that follow it; false when the program could not be started.
-  bool Start(const std::vector<std::string>& args);
+  // Starts args[0] with the arguments that follow it, in `workingDir` when one is given; false when
+  // the program could not be started.
+  bool Start(const std::vector<std::string>& args, const std::string& workingDir = "");
   bool Running() const { return pid_ > 0; }
   // Sends `signal` to the child; false when it is not running.
   bool Signal(int signal);
@@ -44,4 +45,5 @@ class ChildProcess {
 };
 
 // Runs a program to its end (at most `timeoutSeconds`).
-ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds = 60.0);
+ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds = 60.0,
+                         const std::string& workingDir = "");

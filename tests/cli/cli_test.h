@@ -122,10 +122,11 @@ class CliTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  // Runs marsolt-cli with these arguments.
-  static ProcessResult Cli(std::vector<std::string> args, double timeoutSeconds = 60.0) {
+  // Runs marsolt-cli with these arguments (in `workingDir` when one is given).
+  static ProcessResult Cli(std::vector<std::string> args, double timeoutSeconds = 60.0,
+                           const std::string& workingDir = "") {
     args.insert(args.begin(), kCli);
-    return RunProcess(args, timeoutSeconds);
+    return RunProcess(args, timeoutSeconds, workingDir);
   }
 
   std::filesystem::path dir_;

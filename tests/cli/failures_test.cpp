@@ -1,0 +1,169 @@
+// marsolt-cli when things go wrong: captures that are not meter data or end early, damaged data files,
+// a capture of another meter, long capture paths and wrong command lines.
+#include <stdlib.h>
+
+#include "cli/cli_test.h"
+
+namespace cli_test {
+namespace {
+
+class CliFailures : public CliTest {
+ protected:
+  // A capture of `frames` undamaged frames of `device`; returns its size in bytes.
+  std::size_t Simulate(const std::string& device, int frames, const std::string& raw = "capture.raw") {
+    ProcessResult sim =
+        Cli({"simulate", "--device", Sample(device), "--output", Path(raw), "--frames", std::to_string(frames)});
+    EXPECT_EQ(sim.exitCode, 0) << sim.err;
+    return ReadText(Path(raw)).size();
+  }
+};
+
+TEST_F(CliFailures, ForeignBytesAreNotMeterData) {
+  // Line noise without a zero byte can never hold the sync pattern.
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>(1 + (i * 37) % 255);
+  WriteText(Path("noise.raw"), noise);
+  ProcessResult run =
+      Cli({"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("noise.raw"), "--output", Path("data.dat")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, FailureLine("Can't recognize data format coming from source. Is the baud rate set correctly?",
+                                 -1000));
+}
+
+TEST_F(CliFailures, ACaptureEndingInsideAFrameKeepsTheWholeFramesBeforeIt) {
+  const int frames = 9;
+  const std::size_t size = Simulate("tavik_v1.dev", frames);
+  ASSERT_EQ(size % frames, 0u);
+  const std::size_t frameBytes = size / frames;
+  const std::string whole = ReadText(Path("capture.raw"));
+  // The last frame cut inside its sync pattern, inside its header, and one byte short of its end.
+  for (std::size_t kept : {std::size_t{3}, std::size_t{10}, frameBytes - 1}) {
+    SCOPED_TRACE("last frame cut after " + std::to_string(kept) + " bytes");
+    WriteText(Path("cut.raw"), whole.substr(0, size - frameBytes + kept));
+    ProcessResult run =
+        Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("cut.raw"), "--output", Path("data.dat")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The reset takes the first frame; seven whole frames follow it.
+    EXPECT_EQ(run.err, "70 bins written, 0 records lost\n");
+    EXPECT_EQ(RecordLines(ReadText(Path("data.dat"))).size(), 70u);
+  }
+}
+
+TEST_F(CliFailures, DumpStopsAtADamagedRecordLine) {
+  Simulate("ameter_v2.dev", 3);
+  ProcessResult convert =
+      Cli({"convert", "--device", Sample("ameter_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("good.dat")});
+  ASSERT_EQ(convert.exitCode, 0) << convert.err;
+  const std::string good = ReadText(Path("good.dat"));
+  const std::vector<std::string> records = RecordLines(good);
+  ASSERT_EQ(records.size(), 20u);
+  const std::string before = Joined(records, 0, 3);
+  const std::size_t at = good.find(records[3] + "\n");
+  ASSERT_NE(at, std::string::npos);
+
+  // The fourth record line replaced by: a time with letters in it, no number at all, a letter among
+  // the values.
+  for (std::string damaged : {"12x0\t0.1\t0.2\t0.3", "abc", "30\t0.10000\tzz\t0.3"}) {
+    SCOPED_TRACE(damaged);
+    std::string text = good;
+    text.replace(at, records[3].size(), damaged);
+    WriteText(Path("bad.dat"), text);
+    ProcessResult run = Cli({"dump", Path("bad.dat")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, before);
+    EXPECT_EQ(run.err, FailureLine("Read failed", -1014));
+  }
+}
+
+TEST_F(CliFailures, AnotherMetersCaptureIsAWarningOnly) {
+  Simulate("cmeter_v1.dev", 5);
+  // The same model with another unit's serial number.
+  std::string config = ReadText(Sample("cmeter_v1.dev"));
+  const std::size_t serial = config.find("0700004D");
+  ASSERT_NE(serial, std::string::npos);
+  config.replace(serial, 8, "07000099");
+  WriteText(Path("other.dev"), config);
+
+  ProcessResult run = Cli({"convert", "--device", Path("other.dev"), "--raw", Path("capture.raw"), "--output",
+                           Path("data.dat")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "marsolt-cli: warning: the meter's serial number 0700004D differs from the configuration file's 07000099\n"
+            "40 bins written, 0 records lost\n");
+  // The recording carries the configuration it was converted with.
+  std::vector<std::string> lines = Lines(ReadText(Path("data.dat")));
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "07000099\t\t; Serial number");
+  EXPECT_EQ(RecordLines(ReadText(Path("data.dat"))).size(), 40u);
+}
+
+// The capture's path becomes the meter's port name, whose field holds 63 characters.
+TEST_F(CliFailures, ACaptureWithALongPathIsFound) {
+  const std::string deep = "a-folder-whose-name-alone-is-longer-than-the-port-name-field-of-a-source";
+  std::filesystem::create_directories(dir_ / deep);
+  Simulate("quorl_v1.dev", 4, deep + "/capture.raw");
+  const std::string raw = Path(deep + "/capture.raw");
+  ASSERT_GT(raw.size(), 63u);
+
+  // Scratch files of the program go to a folder of the test's own, to be sure none is left behind.
+  std::filesystem::create_directories(Path("tmp"));
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", Path("tmp").c_str(), 1);
+  // From the capture's own folder a relative name fits; from the root directory it does not.
+  for (std::string cwd : {Path(deep), std::string("/")}) {
+    SCOPED_TRACE("working directory " + cwd);
+    ProcessResult run =
+        Cli({"convert", "--device", Sample("quorl_v1.dev"), "--raw", raw, "--output", Path("data.dat")}, 60.0, cwd);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "30 bins written, 0 records lost\n");
+    EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+  }
+  if (oldTmp) {
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+TEST_F(CliFailures, WrongCommandLinesExitWithTwo) {
+  Simulate("tavik_v0.dev", 2);
+  const std::string dev = Sample("tavik_v0.dev");
+  const std::string raw = Path("capture.raw");
+  const std::string dat = Path("data.dat");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"bogus"},
+      {"--home"},
+      {"convert", "--device", dev, "--raw", raw},
+      {"convert", "--device", dev, "--raw", raw, "--output", dat, "--binsize", "0"},
+      {"convert", "--device", dev, "--raw", raw, "--output", dat, "--binsize", "two"},
+      {"convert", "--device", dev, "--raw", raw, "--output", dat, "--speed", "3"},
+      {"convert", "--device", dev, "--raw", raw, "--output", dat, "extra"},
+      {"dump", raw, "--binsize", "0"},
+      {"dump", raw, "--binsize"},
+      {"dump"},
+      {"config"},
+      {"config", dev, "--verbose"},
+      {"simulate", "--device", dev, "--output", Path("x.raw")},
+      {"simulate", "--device", dev, "--output", Path("x.raw"), "--frames", "3", "--pty", Path("tty")},
+      {"acquire", "--device", dev, "--output", dat},
+      {"acquire", "--device", dev, "--port", "COM1", "--output", dat, "--binsize", "0"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& arg : args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.compare(0, 13, "marsolt-cli: "), 0) << run.err;
+    EXPECT_NE(run.err.find("\nusage: marsolt-cli"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dat));
+  EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
+}
+
+}  // namespace
+}  // namespace cli_test
