@@ -1,0 +1,138 @@
+// The live path: marsolt-cli simulate plays a meter on a real pseudo-terminal, and marsolt-cli acquire
+// logs it through a port name that the startup settings file maps to that terminal.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "cli/cli_test.h"
+
+namespace cli_test {
+namespace {
+
+// "B bins written, L records lost" and nothing else; false when the text is not that.
+bool ParseCounts(const std::string& err, long* bins, long* lost) {
+  char tail = 0;
+  if (std::sscanf(err.c_str(), "%ld bins written, %ld records lost%c", bins, lost, &tail) != 3 || tail != '\n') {
+    return false;
+  }
+  return err == std::to_string(*bins) + " bins written, " + std::to_string(*lost) + " records lost\n";
+}
+
+// How many record lines a data file being written holds so far (0 before its bin-size line).
+std::size_t RecordLinesSoFar(const std::string& path) {
+  std::string text = ReadText(path);
+  std::size_t header = text.find("\t\t\t; acquisition binsize\n");
+  if (header == std::string::npos) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = text.find('\n', header) + 1; i < text.size(); ++i) count += text[i] == '\n';
+  return count;
+}
+
+class LiveAcquisition : public CliTest {
+ protected:
+  void TearDown() override {
+    if (meter_.Running()) {
+      meter_.Signal(SIGINT);
+      ProcessResult sim = meter_.Wait(10.0);
+      EXPECT_EQ(sim.exitCode, 0) << sim.err;
+    }
+    CliTest::TearDown();
+  }
+
+  // Starts the simulated meter on a pseudo-terminal linked at <scratch>/meter-tty and maps COM1 to it.
+  void StartMeter(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {kCli, "simulate", "--device", Sample("quorl_v2.dev"), "--pty", Path("meter-tty"),
+                                     "--seed", "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(meter_.Start(args));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(Path("meter-tty")) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(std::filesystem::exists(Path("meter-tty"))) << "the simulated meter made no terminal";
+    WriteText(Path("Marsolt.ini"), "[Ports]\nCOM1=" + Path("meter-tty") + "\n");
+  }
+
+  std::vector<std::string> AcquireArgs() const {
+    return {"--home", dir_.string(), "acquire",        "--device", Sample("quorl_v2.dev"),
+            "--port", "COM1",        "--output", Path("live.dat")};
+  }
+
+  ChildProcess meter_;
+};
+
+TEST_F(LiveAcquisition, LogsForTheGivenTime) {
+  StartMeter();
+  std::vector<std::string> args = AcquireArgs();
+  args.insert(args.end(), {"--seconds", "6"});
+  ProcessResult run = Cli(args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  long bins = 0, lost = 0;
+  ASSERT_TRUE(ParseCounts(run.err, &bins, &lost)) << run.err;
+  EXPECT_GT(bins, 0);
+  EXPECT_EQ(lost, 0);
+
+  ProcessResult dump = Cli({"dump", Path("live.dat")});
+  EXPECT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(static_cast<long>(Lines(dump.out).size()), bins);
+  EXPECT_EQ(dump.out, Joined(RecordLines(ReadText(Path("live.dat"))), 0, static_cast<std::size_t>(bins)));
+}
+
+TEST_F(LiveAcquisition, AnInterruptClosesTheFileWithEveryBin) {
+  StartMeter();
+  ChildProcess acquire;
+  std::vector<std::string> args = AcquireArgs();
+  args.insert(args.begin(), kCli);
+  ASSERT_TRUE(acquire.Start(args));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (RecordLinesSoFar(Path("live.dat")) < 5 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(RecordLinesSoFar(Path("live.dat")), 5u) << "no records arrived";
+  ASSERT_TRUE(acquire.Signal(SIGINT));
+  ProcessResult run = acquire.Wait(20.0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  long bins = 0, lost = 0;
+  ASSERT_TRUE(ParseCounts(run.err, &bins, &lost)) << run.err;
+  EXPECT_EQ(lost, 0);
+
+  const std::string data = ReadText(Path("live.dat"));
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data.back(), '\n');
+  EXPECT_EQ(static_cast<long>(RecordLines(data).size()), bins);
+  ProcessResult dump = Cli({"dump", Path("live.dat")});
+  EXPECT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(static_cast<long>(Lines(dump.out).size()), bins);
+}
+
+TEST_F(LiveAcquisition, DamagedFramesAreCountedAndNotWritten) {
+  // Every third frame spoiled, first with a wrong checksum: the reset takes frame 1 or 2 (a frame with
+  // a wrong length there would stop the run), and the frames of the next eight seconds include frame 3.
+  StartMeter({"--damage", "3"});
+  std::vector<std::string> args = AcquireArgs();
+  args.insert(args.end(), {"--seconds", "8"});
+  ProcessResult run = Cli(args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  long bins = 0, lost = 0;
+  ASSERT_TRUE(ParseCounts(run.err, &bins, &lost)) << run.err;
+  EXPECT_GT(bins, 0);
+  EXPECT_GT(lost, 0);
+  EXPECT_EQ(lost % 10, 0) << "a damaged frame loses its ten records";
+
+  std::vector<std::string> records = RecordLines(ReadText(Path("live.dat")));
+  ASSERT_EQ(static_cast<long>(records.size()), bins);
+  // Time stamps follow the meter's record counter: the records missing between the first and the last
+  // one written are lost ones, never more than were counted.
+  long first = ParseRecord(records.front(), 18).time;
+  long last = ParseRecord(records.back(), 18).time;
+  long missing = (last - first) / 10 + 1 - bins;
+  EXPECT_EQ(missing % 10, 0);
+  EXPECT_LE(missing, lost);
+}
+
+}  // namespace
+}  // namespace cli_test
