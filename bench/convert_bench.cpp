@@ -1,0 +1,160 @@
+// Throughput of marsolt-cli on a large capture: simulates about 100 MB of the nine-wavelength meter
+// (quorl_v2.dev), then times `marsolt-cli convert` (bin size 1) and `marsolt-cli dump` of the data file
+// it wrote, each as a child process, wall time around the whole process.
+//
+// usage: convert_bench [MARSOLT_CLI [RESOURCES_DIR [MEGABYTES]]]
+// The defaults are the build tree's marsolt-cli, the source tree's resources folder and 100 MB.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  double seconds = 0.0;
+  std::string err;
+  long outLines = 0;  // lines the child printed on standard output
+};
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+  }
+  return text;
+}
+
+// Runs the program to its end. Its standard output is read through a pipe and its lines counted (as a
+// consumer such as `wc -l` would); its standard error goes to `errPath` and comes back in `err`.
+Run RunTimed(const std::vector<std::string>& args, const std::string& errPath) {
+  Run run;
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
+    return run;
+  }
+  static char buffer[1 << 16];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+    for (const char* p = buffer; (p = static_cast<const char*>(std::memchr(p, '\n', buffer + n - p))) != nullptr; ++p) {
+      ++run.outLines;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadFile(errPath);
+  return run;
+}
+
+std::string Shown(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
+}
+
+double Megabytes(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string cli = argc > 1 ? argv[1] : MARSOLT_BINARY_DIR "/marsolt-cli";
+  const std::string resources = argc > 2 ? argv[2] : MARSOLT_SOURCE_DIR "/resources";
+  const double megabytes = argc > 3 ? std::atof(argv[3]) : 100.0;
+  const std::string device = resources + "/quorl_v2.dev";
+  if (!std::filesystem::exists(cli) || !std::filesystem::exists(device) || !(megabytes > 0.0)) {
+    std::fprintf(stderr, "usage: %s [MARSOLT_CLI [RESOURCES_DIR [MEGABYTES]]]\n(%s or %s missing)\n", argv[0],
+                 cli.c_str(), device.c_str());
+    return 2;
+  }
+  std::string scratch = (std::filesystem::temp_directory_path() / "convert-bench-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string raw = scratch + "/capture.raw";
+  const std::string dat = scratch + "/capture.dat";
+  const std::string err = scratch + "/stderr.txt";
+  int result = 0;
+
+  // One frame first, to size the capture.
+  Run probe = RunTimed({cli, "simulate", "--device", device, "--output", raw, "--frames", "1"}, err);
+  const std::uintmax_t frameBytes = probe.exitCode == 0 ? std::filesystem::file_size(raw) : 0;
+  if (frameBytes == 0) {
+    std::fprintf(stderr, "simulate failed: %s", probe.err.c_str());
+    std::filesystem::remove_all(scratch);
+    return 1;
+  }
+  const long frames = static_cast<long>(megabytes * 1e6 / static_cast<double>(frameBytes)) + 1;
+  std::vector<std::string> simulate = {cli, "simulate", "--device", device, "--output", raw, "--frames",
+                                       std::to_string(frames)};
+  Run sim = RunTimed(simulate, err);
+  std::vector<std::string> convert = {cli, "convert", "--device", device, "--raw", raw, "--output", dat};
+  Run conv = sim.exitCode == 0 ? RunTimed(convert, err) : Run{};
+  long bins = 0, lost = 0;
+  if (conv.exitCode != 0 || std::sscanf(conv.err.c_str(), "%ld bins written, %ld records lost", &bins, &lost) != 2) {
+    std::fprintf(stderr, "convert failed (exit %d): %s%s", conv.exitCode, sim.err.c_str(), conv.err.c_str());
+    std::filesystem::remove_all(scratch);
+    return 1;
+  }
+  std::vector<std::string> dump = {cli, "dump", dat};
+  Run dumped = RunTimed(dump, err);
+  if (dumped.exitCode != 0 || dumped.outLines != bins) {
+    std::fprintf(stderr, "dump failed (exit %d, %ld lines for %ld bins): %s", dumped.exitCode, dumped.outLines, bins,
+                 dumped.err.c_str());
+    result = 1;
+  }
+
+  const std::uintmax_t rawSize = std::filesystem::file_size(raw);
+  const std::uintmax_t datSize = std::filesystem::file_size(dat);
+  const long records = bins + lost;
+  std::printf("capture  %s: %ju bytes (%.1f MB), %ld frames of %ju bytes, simulated in %.2f s\n", raw.c_str(), rawSize,
+              Megabytes(rawSize), frames, frameBytes, sim.seconds);
+  std::printf("data     %s: %ju bytes (%.1f MB), %ld record lines\n", dat.c_str(), datSize, Megabytes(datSize), bins);
+  std::printf("convert  %s\n", Shown(convert).c_str());
+  std::printf("         %.3f s, %ld records (%ld bins written, %ld lost): %.0f records/s, %.1f MB/s of capture\n",
+              conv.seconds, records, bins, lost, static_cast<double>(records) / conv.seconds,
+              Megabytes(rawSize) / conv.seconds);
+  std::printf("dump     %s > pipe\n", Shown(dump).c_str());
+  std::printf("         %.3f s, %ld lines: %.0f records/s, %.1f MB/s of data file\n", dumped.seconds, dumped.outLines,
+              static_cast<double>(dumped.outLines) / dumped.seconds, Megabytes(datSize) / dumped.seconds);
+  const double target = 500000.0;
+  std::printf("convert target %.0f records/s: %s\n", target,
+              static_cast<double>(records) / conv.seconds >= target ? "met" : "NOT met");
+  std::filesystem::remove_all(scratch);
+  return result;
+}
