@@ -6,6 +6,7 @@
 
 #include "cli/usage.h"
 #include "core/error.h"
+#include "core/status.h"
 
 bool CliOptions::Parse(int argc, char** argv, int first, const std::set<std::string>& valued,
                        const std::set<std::string>& flags, std::string* error) {
@@ -65,6 +66,13 @@ bool CliOptions::GetDouble(const std::string& name, double min, std::optional<do
   }
   *out = value;
   return true;
+}
+
+int CheckReadable(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return ERR_CANT_OPEN_FILE;
+  std::fclose(file);
+  return SUCCESS;
 }
 
 int FailWith(int status) {

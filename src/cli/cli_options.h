@@ -32,6 +32,10 @@ class CliOptions {
   std::map<std::string, std::string> values_;
 };
 
+// An input file named on the command line: SUCCESS when it can be opened for reading, else
+// ERR_CANT_OPEN_FILE. (The source factories call a missing file a bad format, which misleads here.)
+int CheckReadable(const std::string& path);
+
 // Prints "marsolt-cli: MESSAGE [status CODE]" on standard error and returns EXIT_FAILED. MESSAGE is the
 // text the user interface would show for the status, its line breaks replaced by blanks.
 int FailWith(int status);

@@ -19,7 +19,8 @@ int RunDump(int argc, char** argv) {
   if (options.Positional().size() != 1) return UsageError("dump needs one data file");
 
   std::unique_ptr<Source> file;
-  int status = NewSource(file, SOURCE_FILE, options.Positional()[0], "");
+  int status = CheckReadable(options.Positional()[0]);
+  if (status == SUCCESS) status = NewSource(file, SOURCE_FILE, options.Positional()[0], "");
   if (status != SUCCESS) return FailWith(status);
   status = file->Open();
   if (status != SUCCESS) return FailWith(status);

@@ -2,17 +2,20 @@
 
 #include <cstdio>
 
+#include "cli/cli_options.h"
 #include "core/device_types.h"
 #include "core/status.h"
 #include "files/meter_config.h"
 #include "input/device.h"
 
 int ReadDeviceConfig(const std::string& path, std::unique_ptr<MeterConfig>& config, std::string* model) {
+  int status = CheckReadable(path);
+  if (status != SUCCESS) return status;
   std::string typeName;
   int code = Device_GetDevType(path, typeName);
   const char* name = DeviceMeterName(code);
   if (!name) return DeviceTraceCount(code) < 0 ? ERR_BAD_CONFIG_FORMAT : ERR_BAD_DEVICE_TYPE;
-  int status = MeterConfig::New(config, DeviceTraceCount(code), DeviceInTraceCount(code));
+  status = MeterConfig::New(config, DeviceTraceCount(code), DeviceInTraceCount(code));
   if (status != SUCCESS) return status;
   FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return ERR_CANT_OPEN_FILE;

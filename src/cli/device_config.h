@@ -7,5 +7,6 @@
 class MeterConfig;
 
 // Fills `config` from the file at `path`; `model` gets the meter class name. SUCCESS, or the status of
-// the failure (ERR_BAD_CONFIG_FORMAT for a file of no known type, the reader's code for a bad file).
+// the failure (ERR_CANT_OPEN_FILE for a file that cannot be read, ERR_BAD_CONFIG_FORMAT for a file of
+// no known type, the reader's code for a bad file).
 int ReadDeviceConfig(const std::string& path, std::unique_ptr<MeterConfig>& config, std::string* model);

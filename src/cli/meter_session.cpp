@@ -17,7 +17,9 @@ MeterSession::~MeterSession() { Finish(); }
 
 int MeterSession::Start(const std::string& device, const std::string& port, const std::string& output,
                         int binsize) {
-  int status = NewSource(meter_, SOURCE_DEVICE, device, port);
+  int status = CheckReadable(device);
+  if (status != SUCCESS) return status;
+  status = NewSource(meter_, SOURCE_DEVICE, device, port);
   if (status != SUCCESS) return status;
   status = meter_->Open();
   if (status != SUCCESS) {

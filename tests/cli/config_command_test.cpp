@@ -63,7 +63,7 @@ TEST_F(ConfigRefusal, MissingOrUnknownFilesGiveTheFailureLine) {
     std::string file;
     std::string line;
   } cases[] = {
-      {Path("missing.dev"), FailureLine("Bad format for configuration file.", -1004)},
+      {Path("missing.dev"), FailureLine("Can't open file", -1002)},
       {Path("type5.dev"), FailureLine("Bad format for configuration file.", -1004)},
       {Path("prose.dev"), FailureLine("Bad format for configuration file.", -1004)},
   };

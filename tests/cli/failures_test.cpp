@@ -127,6 +127,29 @@ TEST_F(CliFailures, ACaptureWithALongPathIsFound) {
   }
 }
 
+// A file that is not there is reported as such, not as a file of a bad format.
+TEST_F(CliFailures, MissingInputFilesCannotBeOpened) {
+  Simulate("cmeter_v0.dev", 2);
+  const std::string dev = Sample("cmeter_v0.dev");
+  const std::string missing = Path("missing");
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert", "--device", missing, "--raw", Path("capture.raw"), "--output", Path("data.dat")},
+      {"convert", "--device", dev, "--raw", missing, "--output", Path("data.dat")},
+      {"dump", missing},
+      {"simulate", "--device", missing, "--output", Path("x.raw"), "--frames", "2"},
+      {"acquire", "--device", missing, "--port", Path("tty"), "--output", Path("data.dat"), "--seconds", "1"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, FailureLine("Can't open file", -1002));
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("data.dat")));
+  EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
+}
+
 TEST_F(CliFailures, WrongCommandLinesExitWithTwo) {
   Simulate("tavik_v0.dev", 2);
   const std::string dev = Sample("tavik_v0.dev");
