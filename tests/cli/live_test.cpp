@@ -56,6 +56,9 @@ class LiveAcquisition : public CliTest {
     WriteText(Path("Marsolt.ini"), "[Ports]\nCOM1=" + Path("meter-tty") + "\n");
   }
 
+  // Acquires until some records are in the file, then stops acquire with `stop`.
+  void AcquireUntil(int stop);
+
   std::vector<std::string> AcquireArgs() const {
     return {"--home", dir_.string(), "acquire",        "--device", Sample("quorl_v2.dev"),
             "--port", "COM1",        "--output", Path("live.dat")};
@@ -82,8 +85,17 @@ TEST_F(LiveAcquisition, LogsForTheGivenTime) {
   EXPECT_EQ(dump.out, Joined(RecordLines(ReadText(Path("live.dat"))), 0, static_cast<std::size_t>(bins)));
 }
 
-TEST_F(LiveAcquisition, AnInterruptClosesTheFileWithEveryBin) {
-  StartMeter();
+TEST_F(LiveAcquisition, AStopSignalClosesTheFileWithEveryBin) {
+  for (int stop : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(stop == SIGINT ? "SIGINT" : "SIGTERM");
+    AcquireUntil(stop);
+    if (HasFatalFailure()) return;
+    std::filesystem::remove(Path("live.dat"));
+  }
+}
+
+void LiveAcquisition::AcquireUntil(int stop) {
+  if (!meter_.Running()) StartMeter();
   ChildProcess acquire;
   std::vector<std::string> args = AcquireArgs();
   args.insert(args.begin(), kCli);
@@ -93,7 +105,7 @@ TEST_F(LiveAcquisition, AnInterruptClosesTheFileWithEveryBin) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_GE(RecordLinesSoFar(Path("live.dat")), 5u) << "no records arrived";
-  ASSERT_TRUE(acquire.Signal(SIGINT));
+  ASSERT_TRUE(acquire.Signal(stop));
   ProcessResult run = acquire.Wait(20.0);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   long bins = 0, lost = 0;
