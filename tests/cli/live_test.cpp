@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/cli_test.h"
+#include "pty_pair.h"
 
 namespace cli_test {
 namespace {
@@ -144,6 +145,33 @@ TEST_F(LiveAcquisition, DamagedFramesAreCountedAndNotWritten) {
   long missing = (last - first) / 10 + 1 - bins;
   EXPECT_EQ(missing % 10, 0);
   EXPECT_LE(missing, lost);
+}
+
+// simulate --port sends on a serial line in real time the very bytes it would write into a capture.
+TEST_F(CliTest, SimulateSendsTheCaptureBytesOnASerialLine) {
+  PtyPair line;
+  WriteText(Path("Marsolt.ini"), "[Ports]\nCOM2=" + line.SlavePath() + "\n");
+  const std::vector<std::vector<std::string>> ways = {
+      {"simulate", "--port", line.SlavePath()},
+      {"--home", dir_.string(), "simulate", "--port", "COM2"},
+  };
+  for (auto args : ways) {
+    SCOPED_TRACE(args[1]);
+    args.insert(args.end(), {"--device", Sample("tavik_v2.dev"), "--seconds", "2", "--seed", "4"});
+    ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    int frames = 0;
+    char tail = 0;
+    ASSERT_EQ(std::sscanf(run.err.c_str(), "%d frames sent%c", &frames, &tail), 2) << run.err;
+    ASSERT_GT(frames, 0);
+
+    ASSERT_EQ(Cli({"simulate", "--device", Sample("tavik_v2.dev"), "--output", Path("same.raw"), "--frames",
+                   std::to_string(frames), "--seed", "4"})
+                  .exitCode,
+              0);
+    const std::string expected = ReadText(Path("same.raw"));
+    EXPECT_EQ(line.Receive(expected.size()), expected);
+  }
 }
 
 }  // namespace
