@@ -6,7 +6,6 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/meter_session.h"
-#include "cli/short_path.h"
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
@@ -25,12 +24,8 @@ int RunConvert(int argc, char** argv) {
     return UsageError("convert needs --device DEV --raw RAW --output DAT");
   }
 
-  // The capture's path is the meter's port name, which has a short field of its own.
-  ShortPath port;
-  int status = port.Make(*raw, Source::kPortnameSize - 1);
-  if (status != SUCCESS) return FailWith(status);
   MeterSession session;
-  status = session.Start(*device, port.Name(), *output, static_cast<int>(binsize.value_or(1)));
+  int status = session.Start(*device, *raw, *output, static_cast<int>(binsize.value_or(1)));
   if (status != SUCCESS) return FailWith(status);
 
   for (;;) {

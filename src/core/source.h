@@ -43,7 +43,8 @@ constexpr double SOURCE_NO_TEMP = -100.0;
 class Source {
  public:
   static constexpr int kFilenameSize = 1024;  // names are cut to size - 1 characters
-  static constexpr int kPortnameSize = 64;
+  // A port name is also the path of a raw capture, so it has a path's room, not a serial name's.
+  static constexpr int kPortnameSize = kFilenameSize;
   static constexpr int kMaxTraces = 256;
 
   Source(const std::string& filename, const std::string& portname);

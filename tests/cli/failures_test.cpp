@@ -98,33 +98,18 @@ TEST_F(CliFailures, AnotherMetersCaptureIsAWarningOnly) {
   EXPECT_EQ(RecordLines(ReadText(Path("data.dat"))).size(), 40u);
 }
 
-// The capture's path becomes the meter's port name, whose field holds 63 characters.
+// The capture's path becomes the meter's port name: a long one must not be cut.
 TEST_F(CliFailures, ACaptureWithALongPathIsFound) {
-  const std::string deep = "a-folder-whose-name-alone-is-longer-than-the-port-name-field-of-a-source";
+  std::string deep;
+  for (int i = 0; i < 8; ++i) deep += "a-folder-whose-name-is-long-enough-to-matter/";
   std::filesystem::create_directories(dir_ / deep);
-  Simulate("quorl_v1.dev", 4, deep + "/capture.raw");
-  const std::string raw = Path(deep + "/capture.raw");
-  ASSERT_GT(raw.size(), 63u);
-
-  // Scratch files of the program go to a folder of the test's own, to be sure none is left behind.
-  std::filesystem::create_directories(Path("tmp"));
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string savedTmp = oldTmp ? oldTmp : "";
-  setenv("TMPDIR", Path("tmp").c_str(), 1);
-  // From the capture's own folder a relative name fits; from the root directory it does not.
-  for (std::string cwd : {Path(deep), std::string("/")}) {
-    SCOPED_TRACE("working directory " + cwd);
-    ProcessResult run =
-        Cli({"convert", "--device", Sample("quorl_v1.dev"), "--raw", raw, "--output", Path("data.dat")}, 60.0, cwd);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "30 bins written, 0 records lost\n");
-    EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
-  }
-  if (oldTmp) {
-    setenv("TMPDIR", savedTmp.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
+  Simulate("quorl_v1.dev", 4, deep + "capture.raw");
+  const std::string raw = Path(deep + "capture.raw");
+  ASSERT_GT(raw.size(), 300u);
+  ProcessResult run =
+      Cli({"convert", "--device", Sample("quorl_v1.dev"), "--raw", raw, "--output", Path("data.dat")}, 60.0, "/");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "30 bins written, 0 records lost\n");
 }
 
 // A file that is not there is reported as such, not as a file of a bad format.

@@ -271,11 +271,11 @@ TEST(Source, NamesAreKeptAndCutAtTheirLimits) {
   EXPECT_EQ(text, "COM2");
   EXPECT_EQ(source->GetBinsize(), 1);
 
-  ASSERT_EQ(Source_New(source, std::string(2000, 'f'), std::string(100, 'p')), SUCCESS);
+  ASSERT_EQ(Source_New(source, std::string(2000, 'f'), std::string(2000, 'p')), SUCCESS);
   source->GetFilename(text);
   EXPECT_EQ(text, std::string(1023, 'f'));
   source->GetPortname(text);
-  EXPECT_EQ(text, std::string(63, 'p'));
+  EXPECT_EQ(text, std::string(1023, 'p'));
 }
 
 TEST(Source, BaseOperationsReturnTheirInternalCodes) {
