@@ -47,7 +47,7 @@ int RunAcquire(int argc, char** argv) {
   const double timeout = kTimeoutPerRecord * bin;
   double waitStart = start;
   while (!StopRequested() && (!seconds || Timer() - start < *seconds)) {
-    status = session.Step();
+    status = session.Step(true);
     if (status == SUCCESS) {
       waitStart = Timer();
       continue;

@@ -51,11 +51,12 @@ int MeterSession::Start(const std::string& device, const std::string& port, cons
   return status;
 }
 
-int MeterSession::Step() {
+int MeterSession::Step(bool flush) {
   int status = meter_->Read(*line_);
   if (status != SUCCESS) return status;
   if (line_->status != ERR_RECORD_LOST) {
     status = file_->WriteData(*line_);
+    if (status == SUCCESS && flush) status = file_->Flush();
     if (status != SUCCESS) return status;
     ++binsWritten_;
   }

@@ -19,8 +19,9 @@ class MeterSession {
   // SUCCESS, or the status that stopped the start (the meter and file are released again).
   int Start(const std::string& device, const std::string& port, const std::string& output, int binsize);
   // Reads once: SUCCESS when a bin was read (and written unless lost), ERR_NO_DATA when none is
-  // waiting, else the status that ends the run.
-  int Step();
+  // waiting, else the status that ends the run. With `flush`, a bin written goes to the operating
+  // system at once (live logging: nothing is lost if the program dies).
+  int Step(bool flush = false);
   // Closes the data file and the meter; the data file's close status.
   int Finish();
 

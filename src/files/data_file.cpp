@@ -243,6 +243,11 @@ int DataFile::SaveAs(const std::string& path) {
 
 int DataFile::Delete() { return DeleteFile(kDataFileScratchName) < 0 ? ERR_CANT_DELETE_FILE : SUCCESS; }
 
+int DataFile::Flush() {
+  if (!isOpen || !stream) return ERR_NOT_CONNECTED;
+  return std::fflush(stream) == 0 ? SUCCESS : ERR_WRITE_FAILED;
+}
+
 int DataFile::FileDevType(const std::string& path, std::string& text) {
   FILE* in = std::fopen(path.c_str(), "r");
   if (!in) return ERR_CANT_OPEN_FILE & 0xFFFF;

@@ -111,6 +111,9 @@ class DataFile : public Source {
   static int PromptForFile(std::string* path, std::string* portname);
 
   int IsOpen() const { return isOpen; }
+  // Hands the lines written so far to the operating system, so that a live log survives a crash of
+  // the program: 1, ERR_NOT_CONNECTED when not open, ERR_WRITE_FAILED when the stream fails.
+  int Flush();
   const char* GetTitle() const { return title; }
 
  protected:

@@ -148,7 +148,11 @@ int Meter::SaveConfig() { return config->SaveConfig(); }
 
 int Meter::DataAvailable() {
   if (!buffer) return 0;
-  return nextIndex < buffer->LinesAvailable() ? 1 : 0;
+  // The records of the frame already decoded wait whatever the port holds, and a new frame is there as
+  // soon as a frame's worth of records waits at the port. (Counting the records at the port against
+  // the index in the current frame held the newest frame back until the next one came: a stop lost it.)
+  if (nextIndex <= lastIndex) return 1;
+  return buffer->LinesAvailable() >= GetSamplesPerRec() ? 1 : 0;
 }
 
 int Meter::BufNearFull() {

@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "cli/cli_test.h"
+#include "input/frame_encoder.h"
 #include "pty_pair.h"
 
 namespace cli_test {
@@ -148,6 +151,54 @@ TEST_F(LiveAcquisition, DamagedFramesAreCountedAndNotWritten) {
 }
 
 // simulate --port sends on a serial line in real time the very bytes it would write into a capture.
+// A frame of the nine-wavelength meter of quorl_v2.dev whose first record's text carries `extTemp`.
+std::string QuorlFrame(uint16_t firstCounter, double extTemp) {
+  FrameContent content;
+  content.header.serial = 0x0C0004D2;
+  content.header.periodCount = PeriodCountForRate(6.0);
+  content.header.extTempHundredths = static_cast<int16_t>(std::lround(extTemp * 100.0));
+  content.header.intTempCount = TempToCount(20.0);
+  content.refValues.assign(18, 0.5);
+  for (int r = 0; r < 10; ++r) content.records.push_back({static_cast<uint16_t>(firstCounter + r), std::vector<double>(18, 0.4)});
+  std::vector<uint8_t> bytes = EncodeFrame(content);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The last frame before a stop is logged whole, even though no further frame follows it.
+TEST_F(CliTest, TheLastFrameBeforeAStopIsLogged) {
+  PtyPair line;
+  WriteText(Path("Marsolt.ini"), "[Ports]\nCOM1=" + line.SlavePath() + "\n");
+  ChildProcess acquire;
+  std::vector<std::string> args = {kCli, "--home", dir_.string(), "acquire", "--device", Sample("quorl_v2.dev"),
+                                   "--port", "COM1", "--output", Path("live.dat")};
+  ASSERT_TRUE(acquire.Start(args));
+  // The meter is reset (its queue emptied, then the first frame header read) before the data file
+  // starts: offer a first frame until it has.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadText(Path("live.dat")).empty() && std::chrono::steady_clock::now() < deadline) {
+    line.Send(QuorlFrame(0, 0.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ASSERT_FALSE(ReadText(Path("live.dat")).empty()) << "acquire never started its data file";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int k = 1; k <= 3; ++k) line.Send(QuorlFrame(static_cast<uint16_t>(100 + 10 * k), 11.11 * k));
+  const std::string marker = "\t33.33\t";  // external temperature of the last frame
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto lastFrameLines = [&] {
+    std::string text = ReadText(Path("live.dat"));
+    std::size_t at = text.find(marker);
+    if (at == std::string::npos) return 0;
+    return static_cast<int>(std::count(text.begin() + static_cast<long>(text.rfind('\n', at) + 1), text.end(), '\n'));
+  };
+  while (lastFrameLines() < 10 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(acquire.Signal(SIGINT));
+  ProcessResult run = acquire.Wait(20.0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(lastFrameLines(), 10) << "the last frame's ten records belong in the file";
+}
+
 TEST_F(CliTest, SimulateSendsTheCaptureBytesOnASerialLine) {
   PtyPair line;
   WriteText(Path("Marsolt.ini"), "[Ports]\nCOM2=" + line.SlavePath() + "\n");

@@ -230,7 +230,7 @@ TEST_F(MeterTest, BufNearFullAboveThreeQuartersOfTheInputBuffer) {
   }
 }
 
-TEST_F(MeterTest, DataAvailableCountsTheRecordsWaitingAtThePort) {
+TEST_F(MeterTest, DataAvailableHandsOutTheDecodedFrameThenWaitsForTheNext) {
   OpenOn(Frames({0, 0, 10}));
   auto counting = std::make_unique<CountingPort>(rawPath);
   CountingPort* watch = counting.get();
@@ -238,15 +238,22 @@ TEST_F(MeterTest, DataAvailableCountsTheRecordsWaitingAtThePort) {
   std::unique_ptr<DPort> port = std::move(counting);
   ASSERT_EQ(meter->SetPort(port), SUCCESS);
   ASSERT_EQ(meter->Reset(), SUCCESS);
-  // A record of the three-value frame takes 139 / 10 = 13 bytes at the port.
+  ASSERT_EQ(meter->ReadData(*line), SUCCESS);
+  // The rest of the decoded frame waits whatever the port holds: a stop after the last frame of a
+  // run must not leave its records unread.
+  watch->bytesAvail = 0;
+  for (int i = 1; i < 10; ++i) {
+    EXPECT_EQ(meter->DataAvailable(), 1) << "record " << i;
+    ASSERT_EQ(meter->Read(*line), SUCCESS);
+  }
+  // Then a new frame needs a frame's worth of records at the port: a record of the three-value frame
+  // takes 139 / 10 = 13 bytes.
   const int recordBytes = 13;
-  ASSERT_EQ(meter->ReadData(*line), SUCCESS);
-  ASSERT_EQ(meter->ReadData(*line), SUCCESS);
-  watch->bytesAvail = 2 * recordBytes;
+  watch->bytesAvail = 10 * recordBytes - 1;
   EXPECT_EQ(meter->DataAvailable(), 0);
   EXPECT_EQ(meter->CanRead(), 0);
   EXPECT_EQ(meter->Read(*line), ERR_NO_DATA);
-  watch->bytesAvail = 3 * recordBytes;
+  watch->bytesAvail = 10 * recordBytes;
   EXPECT_EQ(meter->DataAvailable(), 1);
   EXPECT_EQ(meter->CanRead(), 1);
 }
