@@ -2,6 +2,7 @@
 // capture file, onto a serial line, or onto a new pseudo-terminal (for demonstrations and tests).
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ namespace {
 // Writes every byte to a file descriptor; false on failure.
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
-  while (done < bytes.size()) {
+  // A stop request ends the loop even after a partial write, which a signal may have cut short.
+  while (done < bytes.size() && !StopRequested()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR && !StopRequested()) continue;
@@ -35,7 +37,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  return true;
+  return done == bytes.size() || StopRequested();
 }
 
 // Sends a frame every period until `seconds` pass (0: until stopped) or `send` fails.
@@ -88,7 +90,7 @@ int ToPseudoTerminal(MeterSimulator& simulator, const std::string& link, double 
   // nobody reads, the terminal's queue fills and older bytes are dropped by the flush below.
   int result = RunRealTime(simulator, seconds, [&](const std::vector<uint8_t>& bytes) {
     int queued = 0;
-    if (ioctl(master, TIOCOUTQ, &queued) == 0 && queued > 16384) tcflush(slave, TCIFLUSH);
+    if (ioctl(slave, FIONREAD, &queued) == 0 && queued > 16384) tcflush(slave, TCIFLUSH);
     return WriteAll(master, bytes);
   });
   std::filesystem::remove(link, ec);
