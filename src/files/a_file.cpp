@@ -1,6 +1,3 @@
 #include "files/a_file.h"
 
-AFile::AFile(const std::string& path, const std::string& portname) : MeterFile(path, portname) {}
-
-int AFile::GetTraceCount() { return kTraceCount; }
-int AFile::GetInTraceCount() { return kInTraceCount; }
+AFile::AFile(const std::string& path, const std::string& portname) : FrameFile(path, portname) {}

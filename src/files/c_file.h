@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "files/meter_file.h"
+#include "files/frame_file.h"
 
-class CFile : public MeterFile {
+class CFile : public FrameFile<CFile> {
  public:
   static constexpr int kTraceCount = 3;
   static constexpr int kInTraceCount = 3;
@@ -17,9 +17,6 @@ class CFile : public MeterFile {
   static int New(std::unique_ptr<Owner>& file, const std::string& path, const std::string& portname = "") {
     return Create<CFile>(file, path, portname);
   }
-
-  int GetTraceCount() override;
-  int GetInTraceCount() override;
 
  protected:
   friend class MeterFile;

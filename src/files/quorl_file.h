@@ -3,25 +3,24 @@
 // attenuation traces, per wavelength triple.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "files/meter_file.h"
+#include "files/frame_file.h"
 
-class QuorlFile : public MeterFile {
+class QuorlFile : public FrameFile<QuorlFile> {
  public:
   static constexpr int kTraceCount = 18;
   static constexpr int kInTraceCount = 18;
+  // 3: absorption trace, 5: attenuation trace.
+  static constexpr int32_t kTraceMap[kTraceCount] = {3, 3, 3, 5, 5, 5, 3, 3, 3, 5, 5, 5, 3, 3, 3, 5, 5, 5};
 
   // The owner may be a std::unique_ptr of QuorlFile, MeterFile, DataFile or Source.
   template <class Owner>
   static int New(std::unique_ptr<Owner>& file, const std::string& path, const std::string& portname = "") {
     return Create<QuorlFile>(file, path, portname);
   }
-
-  int GetTraceCount() override;
-  int GetInTraceCount() override;
-  int GetTraceMap(int* map) override;
 
  protected:
   friend class MeterFile;

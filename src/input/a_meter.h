@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "input/meter.h"
+#include "files/a_file.h"
+#include "input/frame_meter.h"
 
-class AMeter : public Meter {
+class AMeter : public FrameMeter<AMeter, AFile> {
  public:
   static constexpr const char* kClassName = "AMeter";
   static constexpr int kTraceCount = 3;
@@ -24,19 +25,6 @@ class AMeter : public Meter {
   static int New(std::unique_ptr<Owner>& meter, const std::string& filename, const std::string& portname) {
     return Create<AMeter>(meter, filename, portname);
   }
-
-  int NewBuffer(std::unique_ptr<DataBuffer>& buffer, DPort* port) override;
-  void DisposeBuffer(std::unique_ptr<DataBuffer>& buffer) override;
-  // A AFile for `path` carrying a copy of this meter's configuration.
-  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string& path) override;
-  int GetRefLineLen() override;
-  int GetDataLineLen() override;
-  int GetTraceCount() override;
-  int GetInTraceCount() override;
-  int GetSamplesPerRec() override;
-  int GetTraceMap(int* map) override;
-  int Open() override;
-  int ReadData(SourceLine& line) override;
 
  protected:
   friend class Meter;

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "core/error.h"
-#include "input/meter.h"
+#include "files/quorl_file.h"
+#include "input/frame_meter.h"
 
-class QuorlMeter : public Meter {
+class QuorlMeter : public FrameMeter<QuorlMeter, QuorlFile> {
  public:
   static constexpr const char* kClassName = "QuorlMeter";
   static constexpr int kTraceCount = 18;
@@ -30,16 +31,8 @@ class QuorlMeter : public Meter {
     return result;
   }
 
+  // FrameMeter's buffer, between debug messages.
   int NewBuffer(std::unique_ptr<DataBuffer>& buffer, DPort* port) override;
-  void DisposeBuffer(std::unique_ptr<DataBuffer>& buffer) override;
-  // A QuorlFile for `path` carrying a copy of this meter's configuration.
-  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string& path) override;
-  int GetRefLineLen() override;
-  int GetDataLineLen() override;
-  int GetTraceCount() override;
-  int GetInTraceCount() override;
-  int GetSamplesPerRec() override;
-  int GetTraceMap(int* map) override;
   // The configuration enables the self-check with a reference-count limit above 0.
   int HasDiagnostics() override;
   // Bit value 1 of the configuration's auxiliary capabilities: an external temperature sensor.

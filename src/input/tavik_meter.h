@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "input/meter.h"
+#include "files/quorl_file.h"
+#include "input/frame_meter.h"
 
-class TavikMeter : public Meter {
+class TavikMeter : public FrameMeter<TavikMeter, QuorlFile> {
  public:
   static constexpr const char* kClassName = "TavikMeter";
   static constexpr int kTraceCount = 6;
@@ -25,17 +26,6 @@ class TavikMeter : public Meter {
   static int New(std::unique_ptr<Owner>& meter, const std::string& filename, const std::string& portname) {
     return Create<TavikMeter>(meter, filename, portname);
   }
-
-  int NewBuffer(std::unique_ptr<DataBuffer>& buffer, DPort* port) override;
-  void DisposeBuffer(std::unique_ptr<DataBuffer>& buffer) override;
-  // A QuorlFile for `path` carrying a copy of this meter's configuration.
-  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string& path) override;
-  int GetRefLineLen() override;
-  int GetDataLineLen() override;
-  int GetTraceCount() override;
-  int GetInTraceCount() override;
-  int GetSamplesPerRec() override;
-  int GetTraceMap(int* map) override;
 
  protected:
   friend class Meter;
