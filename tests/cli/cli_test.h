@@ -7,13 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/child_process.h"
+#include "test_files_util.h"
 
 namespace cli_test {
 
@@ -21,16 +21,8 @@ inline const std::string kCli = MARSOLT_BINARY_DIR "/marsolt-cli";
 
 inline std::string Sample(const std::string& name) { return MARSOLT_SOURCE_DIR "/resources/" + name; }
 
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test_files::ReadText;
+using test_files::WriteText;
 
 // The lines of a text, without their line feeds (a last line without one counts too).
 inline std::vector<std::string> Lines(const std::string& text) {

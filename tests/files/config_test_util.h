@@ -5,36 +5,20 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
+
+#include "test_files_util.h"
 
 namespace config_test {
 
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::filesystem::path SamplePath(const std::string& name) {
-  return std::filesystem::path(MARSOLT_SOURCE_DIR) / "resources" / name;
-}
+using test_files::ReadText;
+using test_files::SamplePath;
+using test_files::WriteText;
 
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("marsolt_files_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = test_files::NewScratchDir("marsolt_files_test_");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

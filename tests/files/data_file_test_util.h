@@ -7,11 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/source.h"
@@ -20,23 +17,13 @@
 #include "files/data_file.h"
 #include "files/meter_config.h"
 #include "files/meter_file.h"
+#include "test_files_util.h"
 
 namespace data_file_test {
 
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::filesystem::path SamplePath(const std::string& name) {
-  return std::filesystem::path(MARSOLT_SOURCE_DIR) / "resources" / name;
-}
+using test_files::ReadText;
+using test_files::SamplePath;
+using test_files::WriteText;
 
 // The text that a configuration's WriteConfig produces.
 inline std::string ConfigText(Config& config, const std::filesystem::path& scratch) {
@@ -109,11 +96,7 @@ inline Replay ReplayAll(Source& source, int traces) {
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("marsolt_datafile_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = test_files::NewScratchDir("marsolt_datafile_test_");
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }

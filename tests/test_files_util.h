@@ -1,0 +1,41 @@
+// Shared helpers of the tests that work on real files: whole-file text I/O, the sample files of
+// resources/, and a fresh scratch directory per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace test_files {
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::filesystem::path SamplePath(const std::string& name) {
+  return std::filesystem::path(MARSOLT_SOURCE_DIR) / "resources" / name;
+}
+
+// An empty directory under the system's temporary directory, named after `prefix`, this process
+// and the running test, so that parallel runs and tests do not meet.
+inline std::filesystem::path NewScratchDir(const std::string& prefix) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              (prefix + std::to_string(::getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace test_files
