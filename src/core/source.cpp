@@ -161,7 +161,9 @@ int Source::Read(SourceLine& out) {
   if (binsize == 1) {
     out.text[0] = '\0';
     int result = ReadData(out);
-    if (out.status == ERR_RECORD_LOST) ++lostCount;
+    // Only a record delivered counts: a read that found nothing leaves the status of the record
+    // before it in `out`, and counting that again would count one lost record once per poll.
+    if (result == SUCCESS && out.status == ERR_RECORD_LOST) ++lostCount;
     binLine->status = out.status;
     return result;
   }

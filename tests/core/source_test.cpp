@@ -107,6 +107,20 @@ TEST_F(SourceBinning, BinsizeOnePassesALostRecordOnAndCountsIt) {
   EXPECT_EQ(source.GetLostCount(), 1);
 }
 
+// A meter whose read finds no frame leaves the previous record's status in the caller's record: polling
+// it must not count that lost record again and again.
+TEST_F(SourceBinning, BinsizeOneCountsOnlyRecordsDelivered) {
+  source.Push(Lost(100));
+  Step nothing = Lost(100);
+  nothing.result = ERR_NO_DATA;
+  source.Push(nothing);
+  source.Push(nothing);
+  EXPECT_EQ(source.Read(*out), SUCCESS);
+  EXPECT_EQ(source.Read(*out), ERR_NO_DATA);
+  EXPECT_EQ(source.Read(*out), ERR_NO_DATA);
+  EXPECT_EQ(source.GetLostCount(), 1);
+}
+
 TEST_F(SourceBinning, BinsizeOneEmptiesTheTextBeforeReading) {
   std::snprintf(out->text, sizeof out->text, "stale");
   source.Push(Valid(5, 1.0, 2.0));
