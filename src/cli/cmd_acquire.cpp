@@ -60,6 +60,11 @@ int RunAcquire(int argc, char** argv) {
     status = SUCCESS;
     Delay(kIdlePoll);
   }
+  // A stop or the end of the time keeps what has already been received: the rest of the frame being
+  // handed out and any whole frame waiting at the port.
+  while (status == SUCCESS && (status = session.Step(true)) == SUCCESS) {
+  }
+  if (status == ERR_NO_DATA) status = SUCCESS;
   int closed = session.Finish();
   if (status == SUCCESS) status = closed;
   std::fprintf(stderr, "%ld bins written, %d records lost\n", session.BinsWritten(), session.RecordsLost());
