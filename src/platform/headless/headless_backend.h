@@ -18,7 +18,7 @@
 //   test forgot to queue the event the program waits for).
 // - A popup without a queued answer is recorded and answered as cancelled: FileSelectPopup
 //   VAL_NO_FILE_SELECTED, ConfirmPopup 0 (No), GenericMessagePopup 1 (the first button).
-// - SavePanelState writes a text file of this backend's own (see headless_backend.cpp); several
+// - SavePanelState writes a text file of this backend's own (see panel_state_file.h); several
 //   state indices share one file.
 #pragma once
 

@@ -1,0 +1,278 @@
+// Control values, attributes, the active and default control, and rings and lists of the headless
+// backend.
+#include <algorithm>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/headless_backend_internal.h"
+
+using headless::IsListKind;
+using headless::IsNumberKind;
+using headless::IsPlotKind;
+using headless::IsTextKind;
+using headless::kMaxStripTraces;
+
+// ---- control values ----
+
+int HeadlessBackend::SetCtrlValNum(int panel, int control, double value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsNumberKind(c->kind)) return UIE_BAD_CONTROL;
+  if (IsListKind(c->kind)) {
+    for (std::size_t i = 0; i < c->items.size(); ++i) {
+      if (c->items[i].value == value) {
+        c->index = static_cast<int>(i);
+        return 0;
+      }
+    }
+    return UIE_BAD_INDEX;
+  }
+  if (c->kind == CtrlKind::Toggle || c->kind == CtrlKind::Led) value = value != 0 ? 1 : 0;
+  c->value = value;
+  return 0;
+}
+
+int HeadlessBackend::SetCtrlValText(int panel, int control, const std::string& value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsTextKind(c->kind)) return UIE_BAD_CONTROL;
+  c->text = value;
+  if (c->kind == CtrlKind::TextMsg) c->label = value;
+  return 0;
+}
+
+int HeadlessBackend::GetCtrlValNum(int panel, int control, double* value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsNumberKind(c->kind)) return UIE_BAD_CONTROL;
+  double result = c->value;
+  if (IsListKind(c->kind)) {
+    if (c->index < 0 || c->index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
+    result = c->items[static_cast<std::size_t>(c->index)].value;
+  }
+  if (value) *value = result;
+  return 0;
+}
+
+int HeadlessBackend::GetCtrlValText(int panel, int control, std::string* value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsTextKind(c->kind)) return UIE_BAD_CONTROL;
+  if (value) *value = c->text;
+  return 0;
+}
+
+int HeadlessBackend::SetCtrlAttribute(int panel, int control, int attr, int value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  switch (attr) {
+    case ATTR_VISIBLE: c->visible = value != 0; return 0;
+    case ATTR_DIMMED: c->dimmed = value != 0; return 0;
+    case ATTR_TEXT_COLOR: c->textColor = value; return 0;
+    case ATTR_FRAME_COLOR: c->frameColor = value; return 0;
+    case ATTR_TOP: c->top = value; return 0;
+    case ATTR_LEFT: c->left = value; return 0;
+    case ATTR_HEIGHT: c->height = std::max(0, value); return 0;
+    case ATTR_WIDTH: c->width = std::max(0, value); return 0;
+    case ATTR_PRECISION:
+      if (c->kind != CtrlKind::Numeric) return UIE_BAD_ATTRIBUTE;
+      if (value < 0 || value > 15) return UIE_BAD_INDEX;
+      c->precision = value;
+      return 0;
+    case ATTR_PLOT_AREA_WIDTH:
+      if (!IsPlotKind(c->kind)) return UIE_BAD_ATTRIBUTE;
+      c->plotAreaWidth = std::max(0, value);
+      return 0;
+    case ATTR_POINTS_PER_SCREEN:
+      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
+      if (value < 1) return UIE_BAD_INDEX;
+      c->pointsPerScreen = value;
+      return 0;
+    case ATTR_NUM_TRACES:
+      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
+      if (value < 1 || value > kMaxStripTraces) return UIE_BAD_INDEX;
+      c->traces.resize(static_cast<std::size_t>(value));
+      return 0;
+    default: return UIE_BAD_ATTRIBUTE;
+  }
+}
+
+int HeadlessBackend::SetCtrlAttributeText(int panel, int control, int attr, const std::string& value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  switch (attr) {
+    case ATTR_LABEL_TEXT:
+      c->label = value;
+      if (c->kind == CtrlKind::TextMsg) c->text = value;
+      return 0;
+    case ATTR_SHORTCUT_KEY: c->shortcut = value; return 0;
+    default: return UIE_BAD_ATTRIBUTE;
+  }
+}
+
+int HeadlessBackend::GetCtrlAttribute(int panel, int control, int attr, int* value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  int result;
+  switch (attr) {
+    case ATTR_VISIBLE: result = c->visible; break;
+    case ATTR_DIMMED: result = c->dimmed; break;
+    case ATTR_TEXT_COLOR: result = c->textColor; break;
+    case ATTR_FRAME_COLOR: result = c->frameColor; break;
+    case ATTR_TOP: result = c->top; break;
+    case ATTR_LEFT: result = c->left; break;
+    case ATTR_HEIGHT: result = c->height; break;
+    case ATTR_WIDTH: result = c->width; break;
+    case ATTR_PRECISION:
+      if (c->kind != CtrlKind::Numeric) return UIE_BAD_ATTRIBUTE;
+      result = c->precision;
+      break;
+    case ATTR_PLOT_AREA_WIDTH:
+      if (!IsPlotKind(c->kind)) return UIE_BAD_ATTRIBUTE;
+      result = c->plotAreaWidth;
+      break;
+    case ATTR_POINTS_PER_SCREEN:
+      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
+      result = c->pointsPerScreen;
+      break;
+    case ATTR_NUM_TRACES:
+      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
+      result = static_cast<int>(c->traces.size());
+      break;
+    default: return UIE_BAD_ATTRIBUTE;
+  }
+  if (value) *value = result;
+  return 0;
+}
+
+int HeadlessBackend::GetCtrlAttributeText(int panel, int control, int attr, std::string* value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  switch (attr) {
+    case ATTR_LABEL_TEXT:
+      if (value) *value = c->label;
+      return 0;
+    case ATTR_SHORTCUT_KEY:
+      if (value) *value = c->shortcut;
+      return 0;
+    default: return UIE_BAD_ATTRIBUTE;
+  }
+}
+
+int HeadlessBackend::SetActiveCtrl(int panel, int control) {
+  int status = 0;
+  if (!FindControl(panel, control, &status)) return status;
+  FindPanel(panel)->activeCtrl = control;
+  return 0;
+}
+
+int HeadlessBackend::DefaultCtrl(int panel, int control) {
+  int status = 0;
+  if (!FindControl(panel, control, &status)) return status;
+  FindPanel(panel)->defaultCtrl = control;
+  return 0;
+}
+
+// ---- rings and lists ----
+
+int HeadlessBackend::SetCtrlIndex(int panel, int control, int index) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsListKind(c->kind)) return UIE_BAD_CONTROL;
+  if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
+  c->index = index;
+  return 0;
+}
+
+int HeadlessBackend::GetCtrlIndex(int panel, int control, int* index) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsListKind(c->kind)) return UIE_BAD_CONTROL;
+  if (index) *index = c->index;
+  return 0;
+}
+
+int HeadlessBackend::ClearListCtrl(int panel, int control) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsListKind(c->kind)) return UIE_BAD_CONTROL;
+  c->items.clear();
+  c->index = -1;
+  return 0;
+}
+
+int HeadlessBackend::InsertListItem(int panel, int control, int index, const std::string& label, int value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsListKind(c->kind)) return UIE_BAD_CONTROL;
+  int count = static_cast<int>(c->items.size());
+  if (index == -1) index = count;
+  if (index < 0 || index > count) return UIE_BAD_INDEX;
+  c->items.insert(c->items.begin() + index, ListItem{label, value, false});
+  // The current item stays current; an empty list gets its first item as current.
+  if (c->index < 0) {
+    c->index = 0;
+  } else if (index <= c->index) {
+    ++c->index;
+  }
+  return 0;
+}
+
+int HeadlessBackend::ReplaceListItem(int panel, int control, int index, const std::string& label, int value) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsListKind(c->kind)) return UIE_BAD_CONTROL;
+  if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
+  ListItem& item = c->items[static_cast<std::size_t>(index)];
+  item.label = label;
+  item.value = value;
+  return 0;
+}
+
+int HeadlessBackend::CheckListItem(int panel, int control, int index, int checked) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (c->kind != CtrlKind::CheckList) return UIE_BAD_CONTROL;
+  if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
+  c->items[static_cast<std::size_t>(index)].checked = checked != 0;
+  return 0;
+}
+
+int HeadlessBackend::IsListItemChecked(int panel, int control, int index, int* checked) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (c->kind != CtrlKind::CheckList) return UIE_BAD_CONTROL;
+  if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_BAD_INDEX;
+  if (checked) *checked = c->items[static_cast<std::size_t>(index)].checked;
+  return 0;
+}
+
+int HeadlessBackend::GetNumListItems(int panel, int control, int* count) {
+  int status = 0;
+  Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsListKind(c->kind)) return UIE_BAD_CONTROL;
+  if (count) *count = static_cast<int>(c->items.size());
+  return 0;
+}
+
+// ---- reading back ----
+
+const std::vector<HeadlessBackend::ListItem>* HeadlessBackend::ListItems(int panel, int control) const {
+  const Control* c = FindControl(panel, control);
+  return c && IsListKind(c->kind) ? &c->items : nullptr;
+}

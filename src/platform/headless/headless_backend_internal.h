@@ -1,0 +1,23 @@
+// Control-kind tests and limits shared by the headless_backend*.cpp files.
+#pragma once
+
+#include "platform/uir.h"
+
+namespace headless {
+
+inline constexpr int kMaxStripTraces = 64;
+
+inline bool IsNumberKind(CtrlKind kind) {
+  return kind == CtrlKind::Numeric || kind == CtrlKind::Toggle || kind == CtrlKind::Led || kind == CtrlKind::Ring ||
+         kind == CtrlKind::CheckList;
+}
+
+inline bool IsTextKind(CtrlKind kind) {
+  return kind == CtrlKind::String || kind == CtrlKind::TextMsg || kind == CtrlKind::TextBox;
+}
+
+inline bool IsListKind(CtrlKind kind) { return kind == CtrlKind::Ring || kind == CtrlKind::CheckList; }
+
+inline bool IsPlotKind(CtrlKind kind) { return kind == CtrlKind::Graph || kind == CtrlKind::StripChart; }
+
+}  // namespace headless
