@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "test_files_util.h"
 
 class PtyPair {
  public:
@@ -98,27 +99,21 @@ class PtyPair {
 class ScratchProgramDir {
  public:
   explicit ScratchProgramDir(const std::map<std::string, std::string>& ports = {}) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marsolt-ports-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    dir_ = pattern;
     std::ofstream ini(dir_ / "Marsolt.ini");
     ini << "[Ports]\n";
     for (const auto& [key, path] : ports) ini << key << "=" << path << "\n";
     ini.close();
     SetProjectDir(dir_.string());
   }
-  ~ScratchProgramDir() {
-    SetProjectDir("");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~ScratchProgramDir() { SetProjectDir(""); }
   ScratchProgramDir(const ScratchProgramDir&) = delete;
   ScratchProgramDir& operator=(const ScratchProgramDir&) = delete;
 
   const std::filesystem::path& Path() const { return dir_; }
 
  private:
-  std::filesystem::path dir_;
+  test_files::ScratchDir scratch_{"marsolt-ports-"};
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 // Waits (up to a few seconds) until `available()` reports at least `count` bytes and returns its

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace test_files {
@@ -37,5 +38,29 @@ inline std::filesystem::path NewScratchDir(const std::string& prefix) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// A fresh directory of its own under the system's temporary directory, removed with the object.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data())) {
+      path_ = pattern;
+    } else {
+      ADD_FAILURE() << "cannot make a scratch directory " << pattern;
+    }
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace test_files

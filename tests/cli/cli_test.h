@@ -102,16 +102,6 @@ inline ExpectedCounts CountsAfterReset(long frames, long damageEvery) {
 // A scratch directory for one test, removed afterwards.
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mcli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Runs marsolt-cli with these arguments (in `workingDir` when one is given).
@@ -121,7 +111,8 @@ class CliTest : public ::testing::Test {
     return RunProcess(args, timeoutSeconds, workingDir);
   }
 
-  std::filesystem::path dir_;
+  test_files::ScratchDir scratch_{"mcli-"};
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 }  // namespace cli_test

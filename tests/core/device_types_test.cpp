@@ -22,26 +22,19 @@
 #include "input/raw_fil_port.h"
 #include "input/rs232_port.h"
 #include "input/tavik_meter.h"
+#include "test_files_util.h"
 
 namespace {
 
 class DeviceTypesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marsolt-types-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
   std::string Write(const std::string& name, const std::string& text) {
     std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::filesystem::path dir;
+  test_files::ScratchDir scratch{"marsolt-types-"};
+  const std::filesystem::path dir = scratch.path();
 };
 
 // A configuration header is all the factory reads of a configuration file.

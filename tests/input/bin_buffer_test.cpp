@@ -17,6 +17,7 @@
 #include "input/frame_codec.h"
 #include "input/frame_encoder.h"
 #include "input/raw_fil_port.h"
+#include "test_files_util.h"
 
 namespace {
 
@@ -365,16 +366,8 @@ TEST(DataBuffer, BaseOperationsReportInternalCodes) {
 // A capture file replayed through the raw-file port.
 class BinBufferCapture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marsolt-frames-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    port.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+  // The port closes its capture before the scratch directory goes.
+  void TearDown() override { port.reset(); }
   void OpenCapture(const std::vector<uint8_t>& bytes) {
     const std::string path = (dir / "capture.raw").string();
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -389,7 +382,8 @@ class BinBufferCapture : public ::testing::Test {
   }
   int Read() { return buffer->ReadRecord(&last); }
 
-  std::filesystem::path dir;
+  test_files::ScratchDir scratch{"marsolt-frames-"};
+  const std::filesystem::path dir = scratch.path();
   std::unique_ptr<DPort> port;
   std::unique_ptr<DataBuffer> buffer;
   int32_t last = -1;

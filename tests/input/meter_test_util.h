@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input/frame_encoder.h"
+#include "test_files_util.h"
 
 namespace meter_test {
 
@@ -91,18 +92,10 @@ inline void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) 
 
 class ScratchDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marsolt-meter-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-  std::filesystem::path dir;
+  test_files::ScratchDir scratch{"marsolt-meter-"};
+  const std::filesystem::path dir = scratch.path();
 };
 
 }  // namespace meter_test
