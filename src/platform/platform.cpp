@@ -97,14 +97,18 @@ int IsListItemChecked(int panel, int control, int index, int* checked) {
 }
 int GetNumListItems(int panel, int control, int* count) { return Ui().GetNumListItems(panel, control, count); }
 
+int PlotXY(int panel, int control, const double* x, const double* y, int count, int plotStyle, int pointStyle,
+           int lineStyle, int pointFrequency, int color) {
+  return Ui().PlotXY(panel, control, x, y, count, PlotStyle{plotStyle, pointStyle, lineStyle, pointFrequency}, color);
+}
 int PlotXY(int panel, int control, const double* x, const double* y, int count, int color) {
-  return Ui().PlotXY(panel, control, x, y, count, color);
+  return Ui().PlotXY(panel, control, x, y, count, PlotStyle{}, color);
 }
 int DeleteGraphPlot(int panel, int control, int plot, int refresh) {
   return Ui().DeleteGraphPlot(panel, control, plot, refresh);
 }
-int SetAxisRange(int panel, int control, double xmin, double xmax, double ymin, double ymax) {
-  return Ui().SetAxisRange(panel, control, xmin, xmax, ymin, ymax);
+int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin, double ymax) {
+  return Ui().SetAxisRange(panel, control, xMode, xmin, xmax, yMode, ymin, ymax);
 }
 int SetAxisLabels(int panel, int control, const char* xname, const char* yname) {
   return Ui().SetAxisLabels(panel, control, xname ? xname : "", yname ? yname : "");

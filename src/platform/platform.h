@@ -23,6 +23,7 @@ constexpr int UIE_BAD_ATTRIBUTE = -6;   // attribute not supported by that contr
 constexpr int UIE_BAD_INDEX = -7;       // list index out of range
 constexpr int UIE_NO_RESOURCE = -18;    // resource file missing, unreadable or without that panel
 constexpr int UIE_FILE_FAILED = -19;    // a panel-state or print file could not be written or read
+constexpr int UIE_BAD_RANGE = -20;      // an axis range whose maximum is not above its minimum
 
 // Control and panel attributes.
 enum CtrlAttribute : int {
@@ -44,6 +45,39 @@ enum CtrlAttribute : int {
   ATTR_POINTS_PER_SCREEN, // strip charts
   ATTR_NUM_TRACES,        // strip charts
   ATTR_PRECISION,         // numeric controls: decimals shown
+  ATTR_XDIVISIONS,        // graphs: number of x-axis divisions, or VAL_AUTO
+  ATTR_YDIVISIONS,        // graphs and strip charts: the same for the y axis
+  ATTR_YREVERSE,          // graphs: 1 draws the y axis with values growing downwards
+  ATTR_REFRESH_GRAPH,     // graphs: 1 (default) redraws after every change; 0 waits for RefreshGraph
+  ATTR_SMOOTH_UPDATE,     // graphs: 1 draws off screen first, so erasing and replotting never flickers
+};
+
+// Value of ATTR_XDIVISIONS / ATTR_YDIVISIONS: the control chooses the divisions.
+constexpr int VAL_AUTO = -1;
+
+// Axis scaling modes of SetAxisRange.
+constexpr int VAL_NO_CHANGE = -1;  // leave the axis as it is (its range arguments are ignored)
+constexpr int VAL_MANUAL = 0;      // show exactly the given range
+constexpr int VAL_AUTOSCALE = 1;   // fit the axis to what is plotted (unchanged when nothing is)
+constexpr int VAL_LOCK = 2;        // keep the range the axis shows now, whatever is plotted later
+
+// Plot appearance of PlotXY. Plot styles:
+constexpr int VAL_THIN_LINE = 0;      // the points joined by a thin line
+constexpr int VAL_SCATTER = 2;        // marked points, not joined
+constexpr int VAL_VERTICAL_BAR = 5;   // a vertical stick from the first point's y to the second's
+// Point styles (the mark drawn at every point-frequency-th point):
+constexpr int VAL_EMPTY_SQUARE = 1;
+constexpr int VAL_SOLID_CIRCLE = 9;
+constexpr int VAL_NO_POINT = 10;
+// Line style:
+constexpr int VAL_SOLID = 0;
+
+struct PlotStyle {
+  int plotStyle = VAL_THIN_LINE;
+  int pointStyle = VAL_NO_POINT;
+  int lineStyle = VAL_SOLID;
+  int pointFrequency = 0;  // a mark at every n-th point; 0 none
+  bool operator==(const PlotStyle&) const = default;
 };
 
 // Control kinds of the resource file.
@@ -126,13 +160,19 @@ class UiBackend {
   virtual int IsListItemChecked(int panel, int control, int index, int* checked) = 0;
   virtual int GetNumListItems(int panel, int control, int* count) = 0;
 
-  // Graphs. PlotXY returns a plot handle > 0. DeleteGraphPlot with plot -1 deletes every plot.
-  virtual int PlotXY(int panel, int control, const double* x, const double* y, int count, int color) = 0;
+  // Graphs. PlotXY returns a plot handle > 0 (count must be at least 1). DeleteGraphPlot with plot -1
+  // deletes every plot; refresh 0 leaves the old drawing on screen until the next redraw.
+  virtual int PlotXY(int panel, int control, const double* x, const double* y, int count, const PlotStyle& style,
+                     int color) = 0;
   virtual int DeleteGraphPlot(int panel, int control, int plot, int refresh) = 0;
-  virtual int SetAxisRange(int panel, int control, double xmin, double xmax, double ymin, double ymax) = 0;
+  // Each axis gets its mode (VAL_NO_CHANGE, VAL_MANUAL, VAL_AUTOSCALE, VAL_LOCK); a manual range needs
+  // max > min (UIE_BAD_RANGE). A strip chart's x axis follows its points: only VAL_NO_CHANGE is taken.
+  virtual int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin,
+                           double ymax) = 0;
   virtual int SetAxisLabels(int panel, int control, const std::string& xname, const std::string& yname) = 0;
   virtual int RefreshGraph(int panel, int control) = 0;
-  // Strip charts: one point per trace each call.
+  // Strip charts: one point per trace each call; values beyond the chart's trace count are ignored,
+  // fewer values than traces give UIE_BAD_INDEX.
   virtual int PlotStripChart(int panel, int control, const double* values, int traces) = 0;
   virtual int ClearStripChart(int panel, int control) = 0;
   virtual int SetTraceAttribute(int panel, int control, int trace, int attr, int value) = 0;
@@ -200,9 +240,12 @@ int ReplaceListItem(int panel, int control, int index, const char* label, int va
 int CheckListItem(int panel, int control, int index, int checked);
 int IsListItemChecked(int panel, int control, int index, int* checked);
 int GetNumListItems(int panel, int control, int* count);
+int PlotXY(int panel, int control, const double* x, const double* y, int count, int plotStyle, int pointStyle,
+           int lineStyle, int pointFrequency, int color);
+// A thin solid line without marks.
 int PlotXY(int panel, int control, const double* x, const double* y, int count, int color);
 int DeleteGraphPlot(int panel, int control, int plot, int refresh);
-int SetAxisRange(int panel, int control, double xmin, double xmax, double ymin, double ymax);
+int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin, double ymax);
 int SetAxisLabels(int panel, int control, const char* xname, const char* yname);
 int RefreshGraph(int panel, int control);
 int PlotStripChart(int panel, int control, const double* values, int traces);

@@ -339,14 +339,14 @@ TEST_F(HeadlessTest, GraphsRecordPlotsAndStripChartsRecordPoints) {
   EXPECT_EQ(PlotXY(panel, TP_STRIP, x1, y1, 3, 0), UIE_BAD_CONTROL);
   EXPECT_EQ(PlotXY(panel, TP_GRAPH, nullptr, y1, 3, 0), UIE_BAD_INDEX);
 
-  EXPECT_EQ(SetAxisRange(panel, TP_GRAPH, 0, 100, -1, 1), 0);
+  EXPECT_EQ(SetAxisRange(panel, TP_GRAPH, VAL_MANUAL, 0, 100, VAL_MANUAL, -1, 1), 0);
   const auto* axes = ui_->Axes(panel, TP_GRAPH);
   ASSERT_NE(axes, nullptr);
   EXPECT_EQ(axes->xmax, 100);
   EXPECT_EQ(axes->ymin, -1);
   EXPECT_EQ(RefreshGraph(panel, TP_GRAPH), 0);
   EXPECT_EQ(ui_->RefreshCount(panel, TP_GRAPH), 1);
-  EXPECT_EQ(SetAxisRange(panel, TP_NUM, 0, 1, 0, 1), UIE_BAD_CONTROL);
+  EXPECT_EQ(SetAxisRange(panel, TP_NUM, VAL_MANUAL, 0, 1, VAL_MANUAL, 0, 1), UIE_BAD_CONTROL);
 
   int traces = 0;
   EXPECT_EQ(GetCtrlAttribute(panel, TP_STRIP, ATTR_NUM_TRACES, &traces), 0);
@@ -509,7 +509,7 @@ TEST_F(HeadlessTest, PanelStateRoundTrip) {
   InsertListItem(panel, TP_LIST, -1, "z", 42);
   CheckListItem(panel, TP_LIST, 1, 1);
   PlotXY(panel, TP_GRAPH, x, y, 2, 0x00FF00);
-  SetAxisRange(panel, TP_GRAPH, -1, 2, -3, 4);
+  SetAxisRange(panel, TP_GRAPH, VAL_MANUAL, -1, 2, VAL_MANUAL, -3, 4);
   PlotStripChart(panel, TP_STRIP, point, 3);
   ASSERT_EQ(SavePanelState(panel, file, 1), 0);
   // A second state in the same file leaves the first alone.

@@ -49,10 +49,12 @@ class HeadlessBackend : public UiBackend {
     int handle = 0;
     std::vector<double> x, y;
     int color = 0;
+    PlotStyle style;
   };
 
   struct AxisRange {
     double xmin = 0, xmax = 10, ymin = 0, ymax = 10;
+    int xMode = VAL_MANUAL, yMode = VAL_MANUAL;  // the modes of the last SetAxisRange
   };
 
   struct ListItem {
@@ -161,9 +163,11 @@ class HeadlessBackend : public UiBackend {
   int IsListItemChecked(int panel, int control, int index, int* checked) override;
   int GetNumListItems(int panel, int control, int* count) override;
 
-  int PlotXY(int panel, int control, const double* x, const double* y, int count, int color) override;
+  int PlotXY(int panel, int control, const double* x, const double* y, int count, const PlotStyle& style,
+             int color) override;
   int DeleteGraphPlot(int panel, int control, int plot, int refresh) override;
-  int SetAxisRange(int panel, int control, double xmin, double xmax, double ymin, double ymax) override;
+  int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin,
+                   double ymax) override;
   int SetAxisLabels(int panel, int control, const std::string& xname, const std::string& yname) override;
   int RefreshGraph(int panel, int control) override;
   int PlotStripChart(int panel, int control, const double* values, int traces) override;

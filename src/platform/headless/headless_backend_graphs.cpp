@@ -6,7 +6,8 @@
 
 using headless::IsPlotKind;
 
-int HeadlessBackend::PlotXY(int panel, int control, const double* x, const double* y, int count, int color) {
+int HeadlessBackend::PlotXY(int panel, int control, const double* x, const double* y, int count,
+                            const PlotStyle& style, int color) {
   int status = 0;
   Control* c = FindControl(panel, control, &status);
   if (!c) return status;
@@ -17,6 +18,7 @@ int HeadlessBackend::PlotXY(int panel, int control, const double* x, const doubl
   plot.x.assign(x, x + count);
   plot.y.assign(y, y + count);
   plot.color = color;
+  plot.style = style;
   c->plots.push_back(std::move(plot));
   return c->plots.back().handle;
 }
@@ -36,12 +38,23 @@ int HeadlessBackend::DeleteGraphPlot(int panel, int control, int plot, int /*ref
   return 0;
 }
 
-int HeadlessBackend::SetAxisRange(int panel, int control, double xmin, double xmax, double ymin, double ymax) {
+int HeadlessBackend::SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode,
+                                  double ymin, double ymax) {
   int status = 0;
   Control* c = FindControl(panel, control, &status);
   if (!c) return status;
   if (!IsPlotKind(c->kind)) return UIE_BAD_CONTROL;
-  c->axes = AxisRange{xmin, xmax, ymin, ymax};
+  if ((xMode == VAL_MANUAL && !(xmax > xmin)) || (yMode == VAL_MANUAL && !(ymax > ymin))) return UIE_BAD_RANGE;
+  if (xMode == VAL_MANUAL) {
+    c->axes.xmin = xmin;
+    c->axes.xmax = xmax;
+  }
+  if (yMode == VAL_MANUAL) {
+    c->axes.ymin = ymin;
+    c->axes.ymax = ymax;
+  }
+  c->axes.xMode = xMode;
+  c->axes.yMode = yMode;
   return 0;
 }
 

@@ -13,11 +13,12 @@ int QtBackend::FindGraph(int panel, int control, bool strip, QtGraph** out) cons
   return 0;
 }
 
-int QtBackend::PlotXY(int panel, int control, const double* x, const double* y, int count, int color) {
+int QtBackend::PlotXY(int panel, int control, const double* x, const double* y, int count, const PlotStyle& style,
+                      int color) {
   Touch();
   QtGraph* graph = nullptr;
   int result = FindGraph(panel, control, false, &graph);
-  return result < 0 ? result : graph->PlotXY(x, y, count, color);
+  return result < 0 ? result : graph->PlotXY(x, y, count, style, color);
 }
 
 int QtBackend::DeleteGraphPlot(int panel, int control, int plot, int refresh) {
@@ -27,13 +28,13 @@ int QtBackend::DeleteGraphPlot(int panel, int control, int plot, int refresh) {
   return result < 0 ? result : graph->DeletePlot(plot, refresh != 0);
 }
 
-int QtBackend::SetAxisRange(int panel, int control, double xmin, double xmax, double ymin, double ymax) {
+int QtBackend::SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin,
+                            double ymax) {
   QtControl* c = nullptr;
   int result = FindControl(panel, control, &c);
   if (result < 0) return result;
   if (!c->Graph()) return UIE_BAD_CONTROL;
-  c->Graph()->SetAxisRange(xmin, xmax, ymin, ymax);
-  return 0;
+  return c->Graph()->SetAxisRange(xMode, xmin, xmax, yMode, ymin, ymax);
 }
 
 int QtBackend::SetAxisLabels(int panel, int control, const std::string& xname, const std::string& yname) {

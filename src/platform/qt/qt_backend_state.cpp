@@ -266,7 +266,7 @@ void Apply(QtPanel* panel, const std::vector<Item>& items) {
       }
     } else if (item.keyword == "axes" && graph && n.size() == 4) {
       if (!graph->IsStripChart()) graph->DeletePlot(-1, false);
-      graph->SetAxisRange(n[0], n[1], n[2], n[3]);
+      graph->SetAxisRange(VAL_MANUAL, n[0], n[1], VAL_MANUAL, n[2], n[3]);
     } else if (item.keyword == "plot" && graph && !graph->IsStripChart() && n.size() >= 2) {
       const int count = static_cast<int>(n[1]);
       if (count < 1 || n.size() != 2 + 2 * static_cast<std::size_t>(count)) continue;
@@ -275,7 +275,7 @@ void Apply(QtPanel* panel, const std::vector<Item>& items) {
         x.push_back(n[2 + 2 * i]);
         y.push_back(n[3 + 2 * i]);
       }
-      graph->PlotXY(x.data(), y.data(), count, static_cast<int>(n[0]));
+      graph->PlotXY(x.data(), y.data(), count, PlotStyle{}, static_cast<int>(n[0]));
     } else if (item.keyword == "strip" && graph && graph->IsStripChart() && n.size() == 3) {
       graph->ClearStrip();
       graph->SetPointsPerScreen(static_cast<int>(n[0]));

@@ -69,7 +69,7 @@ void QtGraph::showEvent(QShowEvent* event) {
   if (dirty_) RequestReplot();
 }
 
-int QtGraph::PlotXY(const double* x, const double* y, int count, int color) {
+int QtGraph::PlotXY(const double* x, const double* y, int count, const PlotStyle& /*style*/, int color) {
   if (strip_) return UIE_BAD_CONTROL;
   if (!x || !y || count < 1) return UIE_BAD_INDEX;
   const int handle = plots_->Add(x, y, count, static_cast<QRgb>(color) & 0xFFFFFF);
@@ -95,16 +95,12 @@ int QtGraph::DeletePlot(int plot, bool refresh) {
 
 int QtGraph::PlotCount() const { return plots_ ? plots_->Count() : 0; }
 
-void QtGraph::SetAxisRange(double xmin, double xmax, double ymin, double ymax) {
-  if (xmin != xmax && !strip_) {
-    xAxis->setRange(std::min(xmin, xmax), std::max(xmin, xmax));
-    xAxis->setRangeReversed(xmin > xmax);
-  }
-  if (ymin != ymax) {
-    yAxis->setRange(std::min(ymin, ymax), std::max(ymin, ymax));
-    yAxis->setRangeReversed(ymin > ymax);
-  }
+int QtGraph::SetAxisRange(int xMode, double xmin, double xmax, int yMode, double ymin, double ymax) {
+  if ((xMode == VAL_MANUAL && !(xmax > xmin)) || (yMode == VAL_MANUAL && !(ymax > ymin))) return UIE_BAD_RANGE;
+  if (xMode == VAL_MANUAL && !strip_) xAxis->setRange(xmin, xmax);
+  if (yMode == VAL_MANUAL) yAxis->setRange(ymin, ymax);
   RequestReplot();
+  return 0;
 }
 
 void QtGraph::SetAxisLabels(const QString& xname, const QString& yname) {

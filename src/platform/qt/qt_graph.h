@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QTimer>
+#include "platform/platform.h"
 #include <qcustomplot.h>
 
 #include <vector>
@@ -24,13 +25,13 @@ class QtGraph : public QCustomPlot {
   bool IsStripChart() const { return strip_; }
 
   // Graph operations; return 0 or a negative UIE_* code (PlotXY: the handle).
-  int PlotXY(const double* x, const double* y, int count, int color);
+  int PlotXY(const double* x, const double* y, int count, const PlotStyle& style, int color);
   int DeletePlot(int plot, bool refresh);
   int PlotCount() const;
   QtPlotSet* Plots() const { return plots_; }
 
-  // Axis ranges; a pair with equal ends leaves that axis as it is, a reversed pair turns the axis.
-  void SetAxisRange(double xmin, double xmax, double ymin, double ymax);
+  // Axis ranges with the platform's scaling modes; 0 or UIE_BAD_RANGE.
+  int SetAxisRange(int xMode, double xmin, double xmax, int yMode, double ymin, double ymax);
   void SetAxisLabels(const QString& xname, const QString& yname);
 
   // Strip-chart operations.

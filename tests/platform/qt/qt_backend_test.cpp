@@ -632,15 +632,13 @@ TEST_F(QtBackendTest, GraphPlotsAreCountedAndDeleted) {
   EXPECT_EQ(PlotXY(panel_, PANEL_TITLE, x, y, 2, 0), UIE_BAD_CONTROL);
   EXPECT_EQ(PlotXY(panel_, PANEL_GRAPH_XY, x, y, 0, 0), UIE_BAD_INDEX);
 
-  ASSERT_EQ(SetAxisRange(panel_, PANEL_GRAPH_XY, 0.0, 1.0, 10.0, 0.0), 0);
+  ASSERT_EQ(SetAxisRange(panel_, PANEL_GRAPH_XY, VAL_MANUAL, 0.0, 1.0, VAL_MANUAL, 0.0, 10.0), 0);
   EXPECT_EQ(graph->xAxis->range(), QCPRange(0.0, 1.0));
   EXPECT_EQ(graph->yAxis->range(), QCPRange(0.0, 10.0));
-  EXPECT_TRUE(graph->yAxis->rangeReversed());
-  // An empty pair leaves its axis alone.
-  ASSERT_EQ(SetAxisRange(panel_, PANEL_GRAPH_XY, 0.0, 0.0, 2.0, 3.0), 0);
+  ASSERT_EQ(SetAxisRange(panel_, PANEL_GRAPH_XY, VAL_NO_CHANGE, 0.0, 0.0, VAL_MANUAL, 2.0, 3.0), 0);
   EXPECT_EQ(graph->xAxis->range(), QCPRange(0.0, 1.0));
   EXPECT_EQ(graph->yAxis->range(), QCPRange(2.0, 3.0));
-  EXPECT_FALSE(graph->yAxis->rangeReversed());
+  EXPECT_EQ(SetAxisRange(panel_, PANEL_GRAPH_XY, VAL_MANUAL, 1.0, 1.0, VAL_NO_CHANGE, 0.0, 0.0), UIE_BAD_RANGE);
   ASSERT_EQ(SetAxisLabels(panel_, PANEL_GRAPH_XY, "a (1/m)", "Time (min)"), 0);
   EXPECT_EQ(graph->xAxis->label(), "a (1/m)");
   EXPECT_EQ(RefreshGraph(panel_, PANEL_GRAPH_XY), 0);
@@ -727,7 +725,7 @@ TEST_F(QtBackendTest, PanelStateIsSavedAndRecalled) {
   SetCtrlVal(panel, 5, "quoted \"text\"\nsecond line");
   const double x[] = {1.0, 2.0}, y[] = {3.0, 4.0};
   PlotXY(panel, 8, x, y, 2, 0x123456);
-  SetAxisRange(panel, 8, 0.0, 5.0, 9.0, 1.0);
+  SetAxisRange(panel, 8, VAL_MANUAL, 0.0, 5.0, VAL_MANUAL, 1.0, 9.0);
   const double row[3] = {1.5, 2.5, 3.5};
   PlotStripChart(panel, 7, row, 3);
   SetTraceAttribute(panel, 7, 1, ATTR_TRACE_COLOR, 0xABCDEF);
@@ -745,7 +743,7 @@ TEST_F(QtBackendTest, PanelStateIsSavedAndRecalled) {
   CheckListItem(panel, 3, 2, 0);
   SetCtrlVal(panel, 5, "");
   DeleteGraphPlot(panel, 8, -1, 1);
-  SetAxisRange(panel, 8, -1.0, 1.0, -1.0, 1.0);
+  SetAxisRange(panel, 8, VAL_MANUAL, -1.0, 1.0, VAL_MANUAL, -1.0, 1.0);
   ClearStripChart(panel, 7);
   SetTraceAttribute(panel, 7, 1, ATTR_TRACE_COLOR, 0);
   ASSERT_EQ(RecallPanelState(panel, file, 1), 0);
@@ -764,7 +762,6 @@ TEST_F(QtBackendTest, PanelStateIsSavedAndRecalled) {
   QtGraph* graph = Graph(panel, "K_GRAPH");
   EXPECT_EQ(graph->PlotCount(), 1);
   EXPECT_EQ(graph->yAxis->range(), QCPRange(1.0, 9.0));
-  EXPECT_TRUE(graph->yAxis->rangeReversed());
   QtGraph* strip = Graph(panel, "K_STRIP");
   EXPECT_EQ(strip->StripValues(3), std::vector<double>{3.5});
   int color = 0;

@@ -1,0 +1,116 @@
+// The main view: owns the six graphs of the main panel, the current source and that source's output
+// data file ("Marsolt.tmp"); shows one graph at a time, prepares and feeds it during a run with the
+// run's statistics, drives the main panel's indicators and channel buttons (display_info.cpp), and
+// keeps the per-source display choices in a settings file beside the source's own file (".RTC").
+//
+// Display settings file, written by WriteConfig line by line:
+//   1. identification text of the source                      "%s\n"
+//   2. serial number, lower-case hex, no padding               "%0lx\n"
+//   3. graph type code of the current graph                    "%d\t\t\t\t; current display\n"
+//   4. the source's bin size                                   "%d\t\t\t\t; collect bin size\n"
+//   5. bins per graph update                                   "%d\t\t\t\t; display bin size\n"
+//   6. index of every selected trace, ascending, each "%d\t", then "\t; visible traces\n"
+//   7. the six graphs' own lines, in the order of the graph table (XY, strip, temperature, depth,
+//      spectrum, a/c spectrum)
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "display/graph.h"
+
+class DataFile;
+class Source;
+struct SourceLine;
+
+// Internal codes of the operations that need a source.
+constexpr int DISPLAY_ERR_INIT_PLOT = -10101;
+constexpr int DISPLAY_ERR_PLOT = -10102;
+constexpr int DISPLAY_ERR_WRITE_CONFIG = -10103;
+constexpr int DISPLAY_ERR_READ_CONFIG = -10104;
+
+class Display {
+ public:
+  static constexpr int kMaxTraces = 256;
+  static constexpr int kChannels = 20;
+  static constexpr int kGraphs = 6;
+  // The name of the scratch recording that every attached source writes to.
+  static constexpr const char* kScratchName = "Marsolt.tmp";
+
+  // Makes the Display on the main panel (MainPanelID) with its six graphs; 1, or ERR_OUT_OF_MEMORY.
+  static int New(std::unique_ptr<Display>& display);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  void Attach(std::unique_ptr<Source> source);
+  void Detach();
+  void SetDefaults();
+  int ShowGraph(int type);
+  int UserConfigure();
+  int InitPlot();
+  int Plot(const SourceLine* record);
+  int WriteConfig();
+  int ReadConfig();
+
+  // Main-panel indicators and channel buttons.
+  void InitInfo();
+  void HideInfo();
+  void ShowInfo();
+  void UpdateBinsize(int samplesPerBin, int samplesPerUpdate);
+  void UpdateRate(double rate);
+  void UpdateLost();
+  void UpdateTemp(const char* text, const char* extText);
+  void UpdateDepth(const char* text);
+  void UpdateValue(int channel, double value);
+  void UpdateLabel(int channel, const char* text, int rgb);
+  void ShowStopButton();
+  void HideStopButton();
+  void DisableStopButton();
+
+  // The graph of a type code (1 to 6), null for any other code.
+  Graph* GraphOfType(int type);
+
+  // ---- State; the graphs read and change the plotting part of it. ----
+  std::array<std::unique_ptr<Graph>, kGraphs> graphs;  // in the order of the type codes 1 to 6
+  Graph* current = nullptr;
+  std::unique_ptr<DataFile> dataFile;
+  std::unique_ptr<Source> source;
+  int channelSlot[kMaxTraces] = {};
+  Graph* infoGraph = nullptr;
+  double traceMin[kMaxTraces] = {};
+  double traceMax[kMaxTraces] = {};
+  double allMin = 0.0, allMax = 0.0;
+  int pendingBins = 0;
+  int samplesPlotted = 0;
+  int lastTime = 0;
+  double lastValuesTime = 0.0;
+  double lastRateTime = 0.0;
+  double valuesInterval = 500.0;
+  double rateInterval = 1.0;
+  int traceCount = 0;
+  int selectedCount = 0;
+  int selected[kMaxTraces] = {};
+  int shown[kMaxTraces] = {};
+  int traceMap[kMaxTraces] = {};
+  int colors[kMaxTraces] = {};
+  int binsPerUpdate = 1;
+  int lastStatus = 0;
+
+ private:
+  Display() = default;
+};
+
+// Indicator helpers of the main panel.
+void UpdateValues(Display& display, int count, const int* shown, const int* channelSlot, const double* values,
+                  double intTemp, double extTemp, double depth);
+// Texts given as null are left alone; the others are written only when they differ (case ignored).
+void UpdateTimeDate(Display& display, const char* title, const char* date, const char* time, const char* elapsed);
+void UpdateStatus(Display& display, int status);
+void SortTraces(Display& display);
+void PutUpLabels(Display& display);
+void AutoZoomChannel(Display& display, int channel);
+void ZoomGraph(Display& display, double factor);
+void MoveGraph(Display& display, double amount);
+double RoundToNearest(double x, double step);
