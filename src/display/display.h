@@ -40,6 +40,9 @@ class Display {
 
   // Makes the Display on the main panel (MainPanelID) with its six graphs; 1, or ERR_OUT_OF_MEMORY.
   static int New(std::unique_ptr<Display>& display);
+  // A bare Display: no graphs, no source. New makes the real one; tests of a graph or of the
+  // indicators alone use this one and fill in what they need.
+  Display();
   ~Display();
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -98,8 +101,6 @@ class Display {
   int binsPerUpdate = 1;
   int lastStatus = 0;
 
- private:
-  Display() = default;
 };
 
 // Indicator helpers of the main panel.
