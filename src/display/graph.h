@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 class Display;
 struct SourceLine;
@@ -58,3 +59,11 @@ class Graph {
   // Hides the graph and releases it; the owner's pointer is cleared.
   static void Dispose(std::unique_ptr<Graph>& graph);
 };
+
+// The highest number of traces a graph keeps state for (the Display's limit).
+constexpr int kGraphMaxTraces = 256;
+
+// The RGB value of a trace's colour number; black for a number outside the colour table.
+int TraceRGB(int colorNumber);
+// The panel resource file the graphs' dialogs come from: marsolt.uir in the program's directory.
+std::string GraphResourceFile();

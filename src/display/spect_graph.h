@@ -1,0 +1,29 @@
+// The stick spectrum: the latest display bin as one vertical stick per visible trace, from zero up to
+// the trace's mean, at the trace's wavelength and in its colour. Each bin replaces the spectrum.
+// Wavelength is on the x axis (set from the source at every InitPlot), the values on the y axis, so
+// the value-axis operations act on the y range. Settings, dialog and state line are the XY graph's.
+#pragma once
+
+#include <array>
+
+#include "display/xy_graph.h"
+
+class SpectGraph : public XYGraph {
+ public:
+  SpectGraph(int panel, int control, int menuItem);
+
+  int GetType() override;
+  int InitPlot(Display& display, int traceCount) override;
+  int Plot(Display& display, const SourceLine& line) override;
+  void XBounds(double low, double high) override;
+  void XZoom(double factor) override;
+  void XMove(double fraction) override;
+
+  // Wavelength in nm of each trace, from the source at InitPlot. The per-trace running sums of a
+  // bin are kept in the XY graph's lastX.
+  std::array<double, kGraphMaxTraces> wavelengths{};
+
+ protected:
+  // InitPlot with the x range taken from the wavelengths of the first `rangeTraces` traces.
+  int InitSpectrum(Display& display, int traceCount, int rangeTraces);
+};
