@@ -48,8 +48,9 @@ int SpectGraph::InitSpectrum(Display& display, int /*traceCount*/, int rangeTrac
   }
   // Without a wavelength there is no range to take: the x range stays as it was.
   if (n > 0) {
-    xMin = 10.0 * (static_cast<int>(std::trunc(lowest)) / 10);
-    xMax = 10.0 * ((static_cast<int>(std::trunc(highest)) + 5) / 10);
+    // Integer division of the whole nanometres, in doubles so that no wavelength can overflow an int.
+    xMin = 10.0 * std::trunc(std::trunc(lowest) / 10.0);
+    xMax = 10.0 * std::trunc((std::trunc(highest) + 5.0) / 10.0);
     // A single wavelength (or several within one step of 10 nm) still needs a range to show it in.
     if (!(xMax > xMin)) xMax = xMin + 10.0;
   }

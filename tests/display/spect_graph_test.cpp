@@ -50,6 +50,7 @@ TEST_F(SpectTest, TheXRangeIsRoundedToTensAroundTheWavelengths) {
       {{412.0, 600.0, 714.9}, 410, 710},  // 714.9 is cut to 714; 714 + 5 rounds down to 710
       {{400.0, 715.0}, 400, 720},         // halves round up
       {{409.99, 500.0}, 400, 500},
+      {{412.0, 3e10}, 410, 3e10},  // a damaged wavelength far beyond any int
   };
   for (const Case& c : cases) {
     UseSource(Twice(c.half));
