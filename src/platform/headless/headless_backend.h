@@ -116,8 +116,8 @@ class HeadlessBackend : public UiBackend {
   // The values of strip trace `trace` (from 1) that the chart shows: the last points-per-screen ones,
   // oldest first (as QtGraph::StripValues).
   std::vector<double> StripValues(int panel, int control, int trace) const;
-  // True while plotting or deleting on a graph with ATTR_REFRESH_GRAPH 0 waits for RefreshGraph (or
-  // for the attribute to be set to 1 again).
+  // True while changes to a graph made with ATTR_REFRESH_GRAPH 0 (plots, deletions, ranges, labels,
+  // divisions, reversal) wait for RefreshGraph or for the attribute to be set to 1 again.
   bool RedrawHeld(int panel, int control) const;
   // Colour and visibility of strip trace `trace` (from 1); -1 when there is no such trace.
   int TraceColor(int panel, int control, int trace) const;

@@ -213,6 +213,10 @@ QtPlotSet::View QtPlotSet::CurrentView(const QCPPainter* painter) const {
   return view;
 }
 
+bool QtPlotSet::Batches::HasMarks() const {
+  return std::any_of(marks.begin(), marks.end(), [](const auto& entry) { return !entry.second.empty(); });
+}
+
 void QtPlotSet::Batches::Clear() {
   for (auto& [color, group] : lines) group.clear();
   for (auto& [color, group] : dots) group.clear();
@@ -382,8 +386,10 @@ void QtPlotSet::draw(QCPPainter* painter) {
     RasterSink sink(&cache_, clip.topLeft(), &batches_);
     Walk(clip, cachedPlots_, sink);
     cachedPlots_ = plots_.size();
-    QPainter marks(&cache_);
-    Paint(&marks);
+    if (batches_.HasMarks()) {
+      QPainter marks(&cache_);
+      Paint(&marks);
+    }
   }
   painter->drawImage(clip.topLeft(), cache_);
 }

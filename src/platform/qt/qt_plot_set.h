@@ -76,6 +76,7 @@ class QtPlotSet : public QCPAbstractPlottable {
     std::unordered_map<QRgb, std::vector<QPointF>> dots;
     std::map<std::pair<int, QRgb>, std::vector<QPointF>> marks;
     void Clear();
+    bool HasMarks() const;
   };
 
   // What the cached pixmap was drawn for.
