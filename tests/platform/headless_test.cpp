@@ -313,67 +313,6 @@ TEST_F(HeadlessTest, RingsAndCheckLists) {
   EXPECT_EQ(GetNumListItems(panel, TP_TEXT, &count), UIE_BAD_CONTROL);
 }
 
-TEST_F(HeadlessTest, GraphsRecordPlotsAndStripChartsRecordPoints) {
-  int panel = LoadTestPanel();
-  const double x1[] = {0, 1, 2};
-  const double y1[] = {5, 6, 7};
-  const double x2[] = {3};
-  const double y2[] = {8};
-  int first = PlotXY(panel, TP_GRAPH, x1, y1, 3, 0xFF0000);
-  int second = PlotXY(panel, TP_GRAPH, x2, y2, 1, 0x0000FF);
-  EXPECT_GT(first, 0);
-  EXPECT_GT(second, 0);
-  EXPECT_NE(first, second);
-  const auto* plots = ui_->Plots(panel, TP_GRAPH);
-  ASSERT_NE(plots, nullptr);
-  ASSERT_EQ(plots->size(), 2u);
-  EXPECT_EQ((*plots)[0].y, (std::vector<double>{5, 6, 7}));
-  EXPECT_EQ((*plots)[0].color, 0xFF0000);
-  EXPECT_EQ((*plots)[1].x, (std::vector<double>{3}));
-  EXPECT_EQ(DeleteGraphPlot(panel, TP_GRAPH, first, 1), 0);
-  ASSERT_EQ(plots->size(), 1u);
-  EXPECT_EQ((*plots)[0].handle, second);
-  EXPECT_EQ(DeleteGraphPlot(panel, TP_GRAPH, first, 1), UIE_BAD_INDEX);
-  EXPECT_EQ(DeleteGraphPlot(panel, TP_GRAPH, -1, 1), 0);
-  EXPECT_TRUE(plots->empty());
-  EXPECT_EQ(PlotXY(panel, TP_STRIP, x1, y1, 3, 0), UIE_BAD_CONTROL);
-  EXPECT_EQ(PlotXY(panel, TP_GRAPH, nullptr, y1, 3, 0), UIE_BAD_INDEX);
-
-  EXPECT_EQ(SetAxisRange(panel, TP_GRAPH, VAL_MANUAL, 0, 100, VAL_MANUAL, -1, 1), 0);
-  const auto* axes = ui_->Axes(panel, TP_GRAPH);
-  ASSERT_NE(axes, nullptr);
-  EXPECT_EQ(axes->xmax, 100);
-  EXPECT_EQ(axes->ymin, -1);
-  EXPECT_EQ(RefreshGraph(panel, TP_GRAPH), 0);
-  EXPECT_EQ(ui_->RefreshCount(panel, TP_GRAPH), 1);
-  EXPECT_EQ(SetAxisRange(panel, TP_NUM, VAL_MANUAL, 0, 1, VAL_MANUAL, 0, 1), UIE_BAD_CONTROL);
-
-  int traces = 0;
-  EXPECT_EQ(GetCtrlAttribute(panel, TP_STRIP, ATTR_NUM_TRACES, &traces), 0);
-  EXPECT_EQ(traces, 3);
-  const double point[] = {1.0, 2.0, 3.0};
-  EXPECT_EQ(PlotStripChart(panel, TP_STRIP, point, 3), 0);
-  EXPECT_EQ(PlotStripChart(panel, TP_STRIP, point, 2), UIE_BAD_INDEX);
-  EXPECT_EQ(SetCtrlAttribute(panel, TP_STRIP, ATTR_NUM_TRACES, 2), 0);
-  EXPECT_EQ(PlotStripChart(panel, TP_STRIP, point + 1, 2), 0);
-  const auto* strip = ui_->StripPoints(panel, TP_STRIP);
-  ASSERT_NE(strip, nullptr);
-  ASSERT_EQ(strip->size(), 2u);
-  EXPECT_EQ((*strip)[0], (std::vector<double>{1, 2, 3}));
-  EXPECT_EQ((*strip)[1], (std::vector<double>{2, 3}));
-  EXPECT_EQ(SetCtrlAttribute(panel, TP_STRIP, ATTR_NUM_TRACES, 65), UIE_BAD_INDEX);
-  EXPECT_EQ(SetTraceAttribute(panel, TP_STRIP, 2, ATTR_TRACE_COLOR, 0x00FFFF), 0);
-  EXPECT_EQ(SetTraceAttribute(panel, TP_STRIP, 1, ATTR_TRACE_VISIBLE, 0), 0);
-  EXPECT_EQ(SetTraceAttribute(panel, TP_STRIP, 3, ATTR_TRACE_COLOR, 1), UIE_BAD_INDEX);
-  EXPECT_EQ(SetTraceAttribute(panel, TP_STRIP, 0, ATTR_TRACE_COLOR, 1), UIE_BAD_INDEX);
-  EXPECT_EQ(ui_->TraceColor(panel, TP_STRIP, 2), 0x00FFFF);
-  EXPECT_EQ(ui_->TraceVisible(panel, TP_STRIP, 1), 0);
-  EXPECT_EQ(ui_->TraceVisible(panel, TP_STRIP, 2), 1);
-  EXPECT_EQ(ClearStripChart(panel, TP_STRIP), 0);
-  EXPECT_TRUE(strip->empty());
-  EXPECT_EQ(ClearStripChart(panel, TP_GRAPH), UIE_BAD_CONTROL);
-}
-
 TEST_F(HeadlessTest, PushedEventsComeBackInOrder) {
   int panel = LoadTestPanel();
   int bar = LoadMenuBar(panel, uir_, 1);

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 
 using headless::IsListKind;
+using headless::IsPlotKind;
 using headless::IsTextKind;
 
 namespace {
@@ -123,8 +124,7 @@ int HeadlessBackend::LoadPanel(int parent, const std::string& file, int id) {
     control.xname = c.Option("xname");
     control.yname = c.Option("yname");
     control.plotAreaWidth = c.width;
-    control.pointsPerScreen = c.IntOption("points", control.pointsPerScreen);
-    if (c.kind == CtrlKind::StripChart) control.traces.resize(static_cast<std::size_t>(c.IntOption("traces", 1)));
+    if (IsPlotKind(c.kind)) InitPlotControl(control, c);
     std::vector<std::string> items = SplitItems(c.Option("items"));
     for (std::size_t i = 0; i < items.size(); ++i) control.items.push_back({items[i], static_cast<int>(i), false});
     if (!control.items.empty()) control.index = 0;

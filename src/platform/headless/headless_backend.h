@@ -11,8 +11,10 @@
 //   controls (a ring's or list's value is the value of its current item; setting a value selects the
 //   first item with that value), texts for string, text-message and text-box controls (a text
 //   message's value and label are one text). Any other pairing gives UIE_BAD_CONTROL.
-// - Strip charts take exactly one value per trace (ATTR_NUM_TRACES, 1 to 64; default the resource's
-//   traces=, else 1); traces of SetTraceAttribute count from 1.
+// - Graphs and strip charts follow the rules in platform/plot_rules.h, as the Qt backend does: the
+//   same defaults, plot styles, axis modes and limits. A strip chart takes one value per trace
+//   (ATTR_NUM_TRACES, 1 to 64; default the resource's traces=, else 1; values beyond the trace count
+//   are ignored); traces of SetTraceAttribute count from 1. Its x axis follows its points.
 // - GetUserEvent never blocks: with no event queued it returns 0 (and with wait non-zero also prints
 //   "headless: GetUserEvent would wait forever: no user event queued" on standard error, since the
 //   test forgot to queue the event the program waits for).
@@ -52,9 +54,11 @@ class HeadlessBackend : public UiBackend {
     PlotStyle style;
   };
 
+  // The ranges an axis shows now (after autoscaling: the data's range) and the mode each axis has:
+  // the last mode given other than VAL_NO_CHANGE, VAL_MANUAL before any.
   struct AxisRange {
     double xmin = 0, xmax = 10, ymin = 0, ymax = 10;
-    int xMode = VAL_MANUAL, yMode = VAL_MANUAL;  // the modes of the last SetAxisRange
+    int xMode = VAL_MANUAL, yMode = VAL_MANUAL;
   };
 
   struct ListItem {
@@ -109,6 +113,12 @@ class HeadlessBackend : public UiBackend {
   const AxisRange* Axes(int panel, int control) const;
   // Points appended to a strip chart since it was last cleared: one vector (one value per trace) per call.
   const std::vector<std::vector<double>>* StripPoints(int panel, int control) const;
+  // The values of strip trace `trace` (from 1) that the chart shows: the last points-per-screen ones,
+  // oldest first (as QtGraph::StripValues).
+  std::vector<double> StripValues(int panel, int control, int trace) const;
+  // True while changes to a graph made with ATTR_REFRESH_GRAPH 0 (plots, deletions, ranges, labels,
+  // divisions, reversal) wait for RefreshGraph or for the attribute to be set to 1 again.
+  bool RedrawHeld(int panel, int control) const;
   // Colour and visibility of strip trace `trace` (from 1); -1 when there is no such trace.
   int TraceColor(int panel, int control, int trace) const;
   int TraceVisible(int panel, int control, int trace) const;
@@ -198,6 +208,9 @@ class HeadlessBackend : public UiBackend {
     bool visible = true;
   };
 
+  // Not a graph or strip-chart attribute (SetPlotAttribute, GetPlotAttribute).
+  static constexpr int kNotPlotAttribute = 1;
+
   struct Control {
     int number = 0;
     CtrlKind kind = CtrlKind::Decoration;
@@ -219,9 +232,14 @@ class HeadlessBackend : public UiBackend {
     std::string xname, yname;
     int plotAreaWidth = 0;
     int refreshes = 0;
-    int pointsPerScreen = 100;
+    int pointsPerScreen = 0;
     std::vector<Trace> traces;
     std::vector<std::vector<double>> strip;
+    int xDivisions = VAL_AUTO, yDivisions = VAL_AUTO;
+    bool yReverse = false;
+    bool refreshGraph = true;
+    bool smoothUpdate = false;
+    bool held = false;  // see RedrawHeld
   };
 
   struct Panel {
@@ -261,6 +279,13 @@ class HeadlessBackend : public UiBackend {
   const Control* FindControl(int panel, int control) const;
   MenuItem* FindMenuItemMutable(int menuBar, int item);
   const UirFile* Resources(const std::string& file);
+  // Graphs and strip charts (headless_backend_graphs.cpp).
+  static void InitPlotControl(Control& c, const UirControl& def);
+  static int SetPlotAttribute(Control& c, int attr, int value);
+  static int GetPlotAttribute(const Control& c, int attr, int* value);
+  static void SetTraceCount(Control& c, int count);
+  static void FollowData(Control& c);
+  static void Changed(Control& c);
   void Activate(int panel);
 
   std::map<int, Panel> panels_;

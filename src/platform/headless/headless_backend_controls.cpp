@@ -7,9 +7,7 @@
 
 using headless::IsListKind;
 using headless::IsNumberKind;
-using headless::IsPlotKind;
 using headless::IsTextKind;
-using headless::kMaxStripTraces;
 
 // ---- control values ----
 
@@ -83,21 +81,10 @@ int HeadlessBackend::SetCtrlAttribute(int panel, int control, int attr, int valu
       if (value < 0 || value > 15) return UIE_BAD_INDEX;
       c->precision = value;
       return 0;
-    case ATTR_PLOT_AREA_WIDTH:
-      if (!IsPlotKind(c->kind)) return UIE_BAD_ATTRIBUTE;
-      c->plotAreaWidth = std::max(0, value);
-      return 0;
-    case ATTR_POINTS_PER_SCREEN:
-      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
-      if (value < 1) return UIE_BAD_INDEX;
-      c->pointsPerScreen = value;
-      return 0;
-    case ATTR_NUM_TRACES:
-      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
-      if (value < 1 || value > kMaxStripTraces) return UIE_BAD_INDEX;
-      c->traces.resize(static_cast<std::size_t>(value));
-      return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+    default: {
+      const int result = SetPlotAttribute(*c, attr, value);
+      return result == kNotPlotAttribute ? UIE_BAD_ATTRIBUTE : result;
+    }
   }
 }
 
@@ -133,19 +120,10 @@ int HeadlessBackend::GetCtrlAttribute(int panel, int control, int attr, int* val
       if (c->kind != CtrlKind::Numeric) return UIE_BAD_ATTRIBUTE;
       result = c->precision;
       break;
-    case ATTR_PLOT_AREA_WIDTH:
-      if (!IsPlotKind(c->kind)) return UIE_BAD_ATTRIBUTE;
-      result = c->plotAreaWidth;
-      break;
-    case ATTR_POINTS_PER_SCREEN:
-      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
-      result = c->pointsPerScreen;
-      break;
-    case ATTR_NUM_TRACES:
-      if (c->kind != CtrlKind::StripChart) return UIE_BAD_ATTRIBUTE;
-      result = static_cast<int>(c->traces.size());
-      break;
-    default: return UIE_BAD_ATTRIBUTE;
+    default: {
+      const int status = GetPlotAttribute(*c, attr, value);
+      return status == kNotPlotAttribute ? UIE_BAD_ATTRIBUTE : status;
+    }
   }
   if (value) *value = result;
   return 0;

@@ -1,11 +1,12 @@
 // Control-kind tests and limits shared by the headless_backend*.cpp files.
 #pragma once
 
+#include "platform/plot_rules.h"
 #include "platform/uir.h"
 
 namespace headless {
 
-inline constexpr int kMaxStripTraces = 64;
+inline constexpr int kMaxStripTraces = plot_rules::kMaxStripTraces;
 
 inline bool IsNumberKind(CtrlKind kind) {
   return kind == CtrlKind::Numeric || kind == CtrlKind::Toggle || kind == CtrlKind::Led || kind == CtrlKind::Ring ||

@@ -145,14 +145,22 @@ int HeadlessBackend::SavePanelState(int panel, const std::string& file, int inde
       std::string axes = Number(c.axes.xmin) + " " + Number(c.axes.xmax) + " " + Number(c.axes.ymin) + " " +
                          Number(c.axes.ymax);
       if (c.kind == CtrlKind::Graph) {
-        add("graph " + id + " " + axes);
+        add("graph " + id + " " + axes + " " + std::to_string(c.xDivisions) + " " + std::to_string(c.yDivisions) +
+            " " + (c.yReverse ? "1" : "0"));
         for (const Plot& plot : c.plots) {
           std::string line = "plot " + id + " " + std::to_string(plot.color) + " " + std::to_string(plot.x.size());
           for (std::size_t i = 0; i < plot.x.size(); ++i) line += " " + Number(plot.x[i]) + " " + Number(plot.y[i]);
-          add(line);
+          const PlotStyle& style = plot.style;
+          add(line + " " + std::to_string(style.plotStyle) + " " + std::to_string(style.pointStyle) + " " +
+              std::to_string(style.lineStyle) + " " + std::to_string(style.pointFrequency));
         }
       } else {
-        add("strip " + id + " " + std::to_string(c.traces.size()) + " " + axes);
+        add("strip " + id + " " + std::to_string(c.traces.size()) + " " + axes + " " +
+            std::to_string(c.pointsPerScreen) + " " + std::to_string(c.yDivisions));
+        for (std::size_t k = 0; k < c.traces.size(); ++k) {
+          add("trace " + id + " " + std::to_string(k + 1) + " " + std::to_string(c.traces[k].color) + " " +
+              (c.traces[k].visible ? "1" : "0"));
+        }
         for (const auto& point : c.strip) {
           std::string line = "point " + id;
           for (double v : point) line += " " + Number(v);
@@ -207,32 +215,66 @@ int HeadlessBackend::RecallPanelState(int panel, const std::string& file, int in
       if (!ToInt(w[3], &item.value) || !ToInt(w[4], &checked)) return UIE_FILE_FAILED;
       item.checked = checked != 0;
       c.items.push_back(item);
-    } else if ((key == "graph" && w.size() == 6 && c.kind == CtrlKind::Graph) ||
-               (key == "strip" && w.size() == 7 && c.kind == CtrlKind::StripChart)) {
+    } else if ((key == "graph" && (w.size() == 6 || w.size() == 9) && c.kind == CtrlKind::Graph) ||
+               (key == "strip" && (w.size() == 7 || w.size() == 9) && c.kind == CtrlKind::StripChart)) {
+      // Optional tails: a graph's x and y divisions and y reversal, a strip chart's points per screen
+      // and y divisions.
       std::size_t at = key == "graph" ? 2 : 3;
       if (!ToDouble(w[at], &c.axes.xmin) || !ToDouble(w[at + 1], &c.axes.xmax) || !ToDouble(w[at + 2], &c.axes.ymin) ||
-          !ToDouble(w[at + 3], &c.axes.ymax)) {
+          !ToDouble(w[at + 3], &c.axes.ymax) || !plot_rules::ShowableRange(c.axes.xmin, c.axes.xmax) ||
+          !plot_rules::ShowableRange(c.axes.ymin, c.axes.ymax)) {
         return UIE_FILE_FAILED;
       }
+      c.axes.xMode = c.axes.yMode = VAL_MANUAL;
+      int tail[3] = {VAL_AUTO, VAL_AUTO, 0};
+      for (std::size_t i = at + 4; i < w.size(); ++i) {
+        if (!ToInt(w[i], &tail[i - at - 4])) return UIE_FILE_FAILED;
+      }
       if (key == "graph") {
+        c.xDivisions = tail[0];
+        c.yDivisions = tail[1];
+        c.yReverse = tail[2] != 0;
         c.plots.clear();
       } else {
         int traces = 0;
         if (!ToInt(w[2], &traces) || traces < 1 || traces > kMaxStripTraces) return UIE_FILE_FAILED;
-        c.traces.resize(static_cast<std::size_t>(traces));
         c.strip.clear();
+        SetTraceCount(c, traces);
+        if (w.size() == 9) {
+          if (tail[0] < 1) return UIE_FILE_FAILED;
+          c.pointsPerScreen = tail[0];
+          c.yDivisions = tail[1];
+        }
       }
-    } else if (key == "plot" && w.size() >= 4 && c.kind == CtrlKind::Graph) {
-      Plot plot;
-      int count = 0;
-      if (!ToInt(w[2], &plot.color) || !ToInt(w[3], &count) || count < 0 ||
-          w.size() != 4 + 2 * static_cast<std::size_t>(count)) {
+      if ((c.xDivisions < 1 && c.xDivisions != VAL_AUTO) || (c.yDivisions < 1 && c.yDivisions != VAL_AUTO)) {
         return UIE_FILE_FAILED;
       }
+    } else if (key == "trace" && w.size() == 5 && c.kind == CtrlKind::StripChart) {
+      int k = 0, color = 0, visible = 0;
+      if (!ToInt(w[2], &k) || !ToInt(w[3], &color) || !ToInt(w[4], &visible) || k < 1 ||
+          k > static_cast<int>(c.traces.size())) {
+        return UIE_FILE_FAILED;
+      }
+      c.traces[static_cast<std::size_t>(k - 1)] = Trace{color & 0xFFFFFF, visible != 0};
+    } else if (key == "plot" && w.size() >= 4 && c.kind == CtrlKind::Graph) {
+      // Optional tail: plot style, point style, line style and point frequency.
+      Plot plot;
+      int count = 0;
+      if (!ToInt(w[2], &plot.color) || !ToInt(w[3], &count) || count < 1) return UIE_FILE_FAILED;
+      const std::size_t points = 4 + 2 * static_cast<std::size_t>(count);
+      if (w.size() != points && w.size() != points + 4) return UIE_FILE_FAILED;
       plot.x.resize(static_cast<std::size_t>(count));
       plot.y.resize(static_cast<std::size_t>(count));
       for (std::size_t i = 0; i < plot.x.size(); ++i) {
         if (!ToDouble(w[4 + 2 * i], &plot.x[i]) || !ToDouble(w[5 + 2 * i], &plot.y[i])) return UIE_FILE_FAILED;
+      }
+      if (w.size() == points + 4) {
+        PlotStyle& style = plot.style;
+        if (!ToInt(w[points], &style.plotStyle) || !ToInt(w[points + 1], &style.pointStyle) ||
+            !ToInt(w[points + 2], &style.lineStyle) || !ToInt(w[points + 3], &style.pointFrequency) ||
+            !plot_rules::ValidPlotStyle(style)) {
+          return UIE_FILE_FAILED;
+        }
       }
       plot.handle = c.nextPlot++;
       c.plots.push_back(std::move(plot));
@@ -252,6 +294,9 @@ int HeadlessBackend::RecallPanelState(int panel, const std::string& file, int in
       return UIE_FILE_FAILED;
     }
     c.index = current;
+  }
+  for (auto& [number, c] : controls) {
+    if (IsPlotKind(c.kind)) FollowData(c);
   }
   p->controls = std::move(controls);
   return 0;

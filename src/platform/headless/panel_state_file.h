@@ -7,10 +7,16 @@
 //     text CONTROL "TEXT"                  value of a text control (\" \\ \n \r escapes)
 //     list CONTROL INDEX                   a ring or check list: its items follow, then INDEX is current
 //     item CONTROL "LABEL" VALUE CHECKED
-//     graph CONTROL XMIN XMAX YMIN YMAX    a graph: its axis range; its plots follow
-//     plot CONTROL COLOR COUNT X1 Y1 ... XCOUNT YCOUNT
-//     strip CONTROL TRACES XMIN XMAX YMIN YMAX   a strip chart: trace count and axis range; its points follow
+//     graph CONTROL XMIN XMAX YMIN YMAX XDIVS YDIVS YREVERSE
+//                                          a graph: axis ranges, divisions (-1 automatic), y reversal;
+//                                          its plots follow
+//     plot CONTROL COLOR COUNT X1 Y1 ... XCOUNT YCOUNT PLOTSTYLE POINTSTYLE LINESTYLE FREQUENCY
+//     strip CONTROL TRACES XMIN XMAX YMIN YMAX POINTS YDIVS
+//                                          a strip chart: trace count, axis ranges, points per screen,
+//                                          y divisions; its traces and points follow
+//     trace CONTROL K COLOR VISIBLE        strip trace K (from 1)
 //     point CONTROL V1 ... VTRACES
+//   (Files without the divisions, reversal, points or styles, and without trace lines, are read too.)
 //   end
 //
 // This class reads and writes the states as blocks of lines; the backend makes and reads the lines.

@@ -51,7 +51,7 @@ int QtBackend::RefreshGraph(int panel, int control) {
   int result = FindControl(panel, control, &c);
   if (result < 0) return result;
   if (!c->Graph()) return UIE_BAD_CONTROL;
-  c->Graph()->RequestReplot();
+  c->Graph()->Refresh();
   return 0;
 }
 

@@ -9,8 +9,11 @@
 //   text CONTROL "TEXT"                       string, text message and text box values (\" \\ \n escaped)
 //   index CONTROL I                           ring or list: current item
 //   checks CONTROL N C1 ... CN                list: check mark (0/1) of each item
-//   axes CONTROL XFROM XTO YFROM YTO          graph or strip chart: shown ranges (reversed axis: FROM > TO)
-//   plot CONTROL RRGGBB N X1 Y1 ... XN YN     graph: one plot, in the order they were made
+//   axes CONTROL XMIN XMAX YMIN YMAX          graph or strip chart: shown ranges
+//   scale CONTROL XDIVS YDIVS YREVERSE        graph or strip chart: divisions (-1 automatic), y reversal
+//   plot CONTROL RRGGBB N X1 Y1 ... XN YN PLOTSTYLE POINTSTYLE LINESTYLE FREQUENCY
+//                                             graph: one plot, in the order they were made (a plot
+//                                             without the four style numbers is a thin line)
 //   strip CONTROL POINTS TRACES ROWS          strip chart: points per screen, traces, rows that follow
 //   trace CONTROL K RRGGBB VISIBLE            strip chart: colour and visibility of trace K (1-based)
 //   row CONTROL V1 ... VTRACES                strip chart: one point per trace, oldest row first
@@ -130,9 +133,10 @@ void WriteState(const QtPanel& panel, int index, std::ostream& out) {
       case CtrlKind::StripChart: {
         QtGraph* graph = control->Graph();
         const QCPRange x = graph->xAxis->range(), y = graph->yAxis->range();
-        const bool xr = graph->xAxis->rangeReversed(), yr = graph->yAxis->rangeReversed();
-        out << "axes " << number << ' ' << Number(xr ? x.upper : x.lower) << ' ' << Number(xr ? x.lower : x.upper)
-            << ' ' << Number(yr ? y.upper : y.lower) << ' ' << Number(yr ? y.lower : y.upper) << '\n';
+        out << "axes " << number << ' ' << Number(x.lower) << ' ' << Number(x.upper) << ' ' << Number(y.lower) << ' '
+            << Number(y.upper) << '\n';
+        out << "scale " << number << ' ' << graph->Divisions(graph->xAxis) << ' ' << graph->Divisions(graph->yAxis)
+            << ' ' << (graph->yAxis->rangeReversed() ? 1 : 0) << '\n';
         if (!graph->IsStripChart()) {
           char color[8];
           for (const QtPlotSet::PlotView& plot : graph->Plots()->Plots()) {
@@ -141,7 +145,8 @@ void WriteState(const QtPanel& panel, int index, std::ostream& out) {
             for (int i = 0; i < plot.count; ++i) {
               out << ' ' << Number(plot.points[i].x()) << ' ' << Number(plot.points[i].y());
             }
-            out << '\n';
+            out << ' ' << plot.style.plotStyle << ' ' << plot.style.pointStyle << ' ' << plot.style.lineStyle << ' '
+                << plot.style.pointFrequency << '\n';
           }
           break;
         }
@@ -236,8 +241,8 @@ bool ParseBlock(const std::vector<std::string>& lines, std::vector<Item>* items)
       char* end = nullptr;
       item.numbers.push_back(static_cast<double>(std::strtol(color.c_str(), &end, 16)));
       if (*end != '\0') return false;
-    } else if (item.keyword != "num" && item.keyword != "index" && item.keyword != "checks" &&
-               item.keyword != "axes" && item.keyword != "strip" && item.keyword != "row") {
+    } else if (item.keyword != "num" && item.keyword != "index" && item.keyword != "checks" && item.keyword != "axes" &&
+               item.keyword != "scale" && item.keyword != "strip" && item.keyword != "row") {
       return false;
     }
     double value = 0;
@@ -266,16 +271,28 @@ void Apply(QtPanel* panel, const std::vector<Item>& items) {
       }
     } else if (item.keyword == "axes" && graph && n.size() == 4) {
       if (!graph->IsStripChart()) graph->DeletePlot(-1, false);
-      graph->SetAxisRange(VAL_MANUAL, n[0], n[1], VAL_MANUAL, n[2], n[3]);
+      // A strip chart's x axis follows its points.
+      graph->SetAxisRange(graph->IsStripChart() ? VAL_NO_CHANGE : VAL_MANUAL, std::min(n[0], n[1]),
+                          std::max(n[0], n[1]), VAL_MANUAL, std::min(n[2], n[3]), std::max(n[2], n[3]));
+    } else if (item.keyword == "scale" && graph && n.size() == 3) {
+      graph->SetDivisions(graph->xAxis, static_cast<int>(n[0]));
+      graph->SetDivisions(graph->yAxis, static_cast<int>(n[1]));
+      if (!graph->IsStripChart()) graph->SetAttribute(ATTR_YREVERSE, n[2] != 0);
     } else if (item.keyword == "plot" && graph && !graph->IsStripChart() && n.size() >= 2) {
       const int count = static_cast<int>(n[1]);
-      if (count < 1 || n.size() != 2 + 2 * static_cast<std::size_t>(count)) continue;
+      const std::size_t points = 2 + 2 * static_cast<std::size_t>(std::max(count, 0));
+      if (count < 1 || (n.size() != points && n.size() != points + 4)) continue;
       std::vector<double> x, y;
       for (int i = 0; i < count; ++i) {
         x.push_back(n[2 + 2 * i]);
         y.push_back(n[3 + 2 * i]);
       }
-      graph->PlotXY(x.data(), y.data(), count, PlotStyle{}, static_cast<int>(n[0]));
+      PlotStyle style;
+      if (n.size() == points + 4) {
+        style = PlotStyle{static_cast<int>(n[points]), static_cast<int>(n[points + 1]), static_cast<int>(n[points + 2]),
+                          static_cast<int>(n[points + 3])};
+      }
+      graph->PlotXY(x.data(), y.data(), count, style, static_cast<int>(n[0]));
     } else if (item.keyword == "strip" && graph && graph->IsStripChart() && n.size() == 3) {
       graph->ClearStrip();
       graph->SetPointsPerScreen(static_cast<int>(n[0]));

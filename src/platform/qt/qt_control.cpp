@@ -22,7 +22,6 @@ namespace {
 constexpr double kDefaultMin = -1e15;
 constexpr double kDefaultMax = 1e15;
 constexpr int kDefaultPrecision = 2;
-constexpr int kDefaultPointsPerScreen = 333;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -154,7 +153,7 @@ void QtControl::Build(QWidget* parent) {
     case CtrlKind::StripChart: {
       const bool strip = def_.kind == CtrlKind::StripChart;
       auto* graph = new QtGraph(strip, def_.IntOption("traces", 1),
-                                def_.IntOption("points", kDefaultPointsPerScreen), parent);
+                                def_.IntOption("points", plot_rules::kDefaultPointsPerScreen), parent);
       graph->SetAxisLabels(Q(def_.Option("xname")), Q(def_.Option("yname")));
       widget_ = graph;
       break;

@@ -1,5 +1,5 @@
 // Attributes of a control: visibility, dimming, labels, colours, shortcut keys, geometry and the
-// kind-specific ones (strip-chart traces and points, numeric precision).
+// kind-specific ones (numeric precision here; those of graphs and strip charts in QtGraph).
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -102,9 +102,13 @@ int QtControl::SetAttr(int attr, int value) {
       return 0;
     }
     case ATTR_POINTS_PER_SCREEN:
-      return Graph() && Graph()->IsStripChart() ? Graph()->SetPointsPerScreen(value) : UIE_BAD_ATTRIBUTE;
     case ATTR_NUM_TRACES:
-      return Graph() && Graph()->IsStripChart() ? Graph()->SetNumTraces(value) : UIE_BAD_ATTRIBUTE;
+    case ATTR_XDIVISIONS:
+    case ATTR_YDIVISIONS:
+    case ATTR_YREVERSE:
+    case ATTR_REFRESH_GRAPH:
+    case ATTR_SMOOTH_UPDATE:
+      return Graph() ? Graph()->SetAttribute(attr, value) : UIE_BAD_ATTRIBUTE;
     case ATTR_PRECISION:
       if (def_.kind != CtrlKind::Numeric || value < 0 || value > 15) return UIE_BAD_ATTRIBUTE;
       {
@@ -181,17 +185,15 @@ int QtControl::GetAttr(int attr, int* value) const {
       result = r.width();
       break;
     case ATTR_PLOT_AREA_WIDTH:
-      if (!Graph()) return UIE_BAD_ATTRIBUTE;
-      result = Graph()->PlotAreaWidth();
-      break;
     case ATTR_POINTS_PER_SCREEN:
-      if (!Graph() || !Graph()->IsStripChart()) return UIE_BAD_ATTRIBUTE;
-      result = Graph()->PointsPerScreen();
-      break;
     case ATTR_NUM_TRACES:
-      if (!Graph() || !Graph()->IsStripChart()) return UIE_BAD_ATTRIBUTE;
-      result = Graph()->NumTraces();
-      break;
+    case ATTR_XDIVISIONS:
+    case ATTR_YDIVISIONS:
+    case ATTR_YREVERSE:
+    case ATTR_REFRESH_GRAPH:
+    case ATTR_SMOOTH_UPDATE:
+      if (!Graph()) return UIE_BAD_ATTRIBUTE;
+      return Graph()->GetAttribute(attr, value);
     case ATTR_PRECISION:
       if (def_.kind != CtrlKind::Numeric) return UIE_BAD_ATTRIBUTE;
       result = static_cast<QDoubleSpinBox*>(widget_.data())->decimals();

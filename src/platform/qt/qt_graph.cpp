@@ -1,16 +1,18 @@
+// Construction, redrawing, graph plots, axes and attributes of QtGraph; the strip-chart operations
+// are in qt_graph_strip.cpp.
 #include "platform/qt/qt_graph.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
+#include "platform/qt/qt_division_ticker.h"
 #include "platform/qt/qt_plot_set.h"
 
-#include <algorithm>
+using plot_rules::DataBounds;
 
 namespace {
 
 constexpr int kReplotMs = 40;
-
-// Colours of strip traces before the program sets its own.
-const QRgb kTraceColors[] = {0x0000C0, 0xC00000, 0x008000, 0x8000C0, 0xC06000, 0x008080, 0x404040, 0xC000C0};
 
 void StyleAxis(QCPAxis* axis) {
   const QColor ink(0x30, 0x30, 0x30);
@@ -21,6 +23,12 @@ void StyleAxis(QCPAxis* axis) {
   axis->setLabelColor(ink);
   axis->grid()->setPen(QPen(QColor(0xD8, 0xD8, 0xD8), 0, Qt::DotLine));
   axis->grid()->setZeroLinePen(QPen(QColor(0xB0, 0xB0, 0xB0), 0));
+}
+
+// Sets the axis to the range that fits `data`; nothing when there is no data.
+void Fit(QCPAxis* axis, const DataBounds& data) {
+  double lower = axis->range().lower, upper = axis->range().upper;
+  if (plot_rules::FitAxis(data, &lower, &upper)) axis->setRange(lower, upper);
 }
 
 }  // namespace
@@ -46,12 +54,12 @@ QtGraph::QtGraph(bool stripChart, int traces, int pointsPerScreen, QWidget* pare
 
   if (strip_) {
     SetNumTraces(std::clamp(traces, 1, kMaxTraces));
-    yAxis->setRange(0, 7);
+    yAxis->setRange(plot_rules::kStripYMin, plot_rules::kStripYMax);
     ScrollStrip();
   } else {
     plots_ = new QtPlotSet(xAxis, yAxis);
-    xAxis->setRange(0, 7);
-    yAxis->setRange(0, 5);
+    xAxis->setRange(plot_rules::kGraphXMin, plot_rules::kGraphXMax);
+    yAxis->setRange(plot_rules::kGraphYMin, plot_rules::kGraphYMax);
   }
 }
 
@@ -64,17 +72,32 @@ void QtGraph::RequestReplot() {
   if (!replotTimer_.isActive()) replotTimer_.start();
 }
 
+void QtGraph::Changed() {
+  if (!refreshGraph_) {
+    held_ = true;
+    return;
+  }
+  RequestReplot();
+}
+
+void QtGraph::Refresh() {
+  held_ = false;
+  RequestReplot();
+}
+
 void QtGraph::showEvent(QShowEvent* event) {
   QCustomPlot::showEvent(event);
   if (dirty_) RequestReplot();
 }
 
-int QtGraph::PlotXY(const double* x, const double* y, int count, const PlotStyle& /*style*/, int color) {
+int QtGraph::PlotXY(const double* x, const double* y, int count, const PlotStyle& style, int color) {
   if (strip_) return UIE_BAD_CONTROL;
   if (!x || !y || count < 1) return UIE_BAD_INDEX;
-  const int handle = plots_->Add(x, y, count, static_cast<QRgb>(color) & 0xFFFFFF);
+  if (!plot_rules::ValidPlotStyle(style)) return UIE_BAD_ATTRIBUTE;
+  const int handle = plots_->Add(x, y, count, style, static_cast<QRgb>(color) & 0xFFFFFF);
   if (handle == 0) return UIE_NO_MEMORY;
-  RequestReplot();
+  Autoscale();
+  Changed();
   return handle;
 }
 
@@ -85,10 +108,13 @@ int QtGraph::DeletePlot(int plot, bool refresh) {
   } else if (!plots_->Remove(plot)) {
     return UIE_BAD_INDEX;
   }
+  Autoscale();
   if (refresh) {
-    RequestReplot();
+    Changed();
   } else {
+    // The old drawing stays until the next redraw, whatever causes it.
     dirty_ = true;
+    held_ = held_ || !refreshGraph_;
   }
   return 0;
 }
@@ -96,118 +122,130 @@ int QtGraph::DeletePlot(int plot, bool refresh) {
 int QtGraph::PlotCount() const { return plots_ ? plots_->Count() : 0; }
 
 int QtGraph::SetAxisRange(int xMode, double xmin, double xmax, int yMode, double ymin, double ymax) {
-  if ((xMode == VAL_MANUAL && !(xmax > xmin)) || (yMode == VAL_MANUAL && !(ymax > ymin))) return UIE_BAD_RANGE;
-  if (xMode == VAL_MANUAL && !strip_) xAxis->setRange(xmin, xmax);
+  using plot_rules::ShowableRange;
+  if (!plot_rules::ValidAxisMode(xMode) || !plot_rules::ValidAxisMode(yMode)) return UIE_BAD_ATTRIBUTE;
+  if (strip_ && xMode != VAL_NO_CHANGE) return UIE_BAD_ATTRIBUTE;
+  if ((xMode == VAL_MANUAL && !ShowableRange(xmin, xmax)) || (yMode == VAL_MANUAL && !ShowableRange(ymin, ymax))) {
+    return UIE_BAD_RANGE;
+  }
+  if (xMode != VAL_NO_CHANGE) xMode_ = xMode;
+  if (yMode != VAL_NO_CHANGE) yMode_ = yMode;
+  if (xMode == VAL_MANUAL) xAxis->setRange(xmin, xmax);
   if (yMode == VAL_MANUAL) yAxis->setRange(ymin, ymax);
-  RequestReplot();
+  Autoscale();
+  Changed();
   return 0;
+}
+
+void QtGraph::Autoscale() {
+  if (xMode_ != VAL_AUTOSCALE && yMode_ != VAL_AUTOSCALE) return;
+  DataBounds x, y;
+  if (strip_) {
+    const double oldest = static_cast<double>(stripPosition_ - pointsPerScreen_);
+    for (QCPGraph* trace : traces_) {
+      for (auto it = trace->data()->findBegin(oldest, false); it != trace->data()->constEnd(); ++it) y.Add(it->value);
+    }
+  } else {
+    plots_->DataRange(&x, &y);
+  }
+  if (xMode_ == VAL_AUTOSCALE) Fit(xAxis, x);
+  if (yMode_ == VAL_AUTOSCALE) Fit(yAxis, y);
 }
 
 void QtGraph::SetAxisLabels(const QString& xname, const QString& yname) {
   xAxis->setLabel(xname);
   yAxis->setLabel(yname);
-  RequestReplot();
+  Changed();
 }
 
-QCPGraph* QtGraph::Trace(int trace) const {
-  if (trace < 1 || trace > static_cast<int>(traces_.size())) return nullptr;
-  return traces_[static_cast<std::size_t>(trace - 1)];
+int QtGraph::Divisions(const QCPAxis* axis) const {
+  auto* fixed = dynamic_cast<QtDivisionTicker*>(axis->ticker().data());
+  return fixed ? fixed->Divisions() : VAL_AUTO;
 }
 
-int QtGraph::SetNumTraces(int count) {
-  if (!strip_) return UIE_BAD_CONTROL;
-  if (count < 1 || count > kMaxTraces) return UIE_BAD_ATTRIBUTE;
-  while (static_cast<int>(traces_.size()) > count) {
-    removeGraph(traces_.back());
-    traces_.pop_back();
+int QtGraph::SetDivisions(QCPAxis* axis, int divisions) {
+  if (divisions < 1 && divisions != VAL_AUTO) return UIE_BAD_ATTRIBUTE;
+  QSharedPointer<QCPAxisTicker> ticker;
+  if (divisions == VAL_AUTO) {
+    ticker.reset(new QCPAxisTicker);
+  } else {
+    ticker.reset(new QtDivisionTicker(divisions));
   }
-  while (static_cast<int>(traces_.size()) < count) {
-    QCPGraph* trace = addGraph(xAxis, yAxis);
-    const QRgb color = kTraceColors[traces_.size() % (sizeof kTraceColors / sizeof kTraceColors[0])];
-    trace->setPen(QPen(QColor::fromRgb(color), 0));
-    trace->setAntialiased(false);
-    trace->setAdaptiveSampling(true);
-    traces_.push_back(trace);
+  axis->setTicker(ticker);
+  (axis == xAxis ? xAxis2 : yAxis2)->setTicker(ticker);
+  Changed();
+  return 0;
+}
+
+int QtGraph::SetAttribute(int attr, int value) {
+  switch (attr) {
+    case ATTR_XDIVISIONS:
+      return strip_ ? UIE_BAD_ATTRIBUTE : SetDivisions(xAxis, value);
+    case ATTR_YDIVISIONS:
+      return SetDivisions(yAxis, value);
+    case ATTR_YREVERSE:
+      if (strip_) return UIE_BAD_ATTRIBUTE;
+      yAxis->setRangeReversed(value != 0);
+      yAxis2->setRangeReversed(value != 0);
+      Changed();
+      return 0;
+    case ATTR_REFRESH_GRAPH:
+      if (strip_) return UIE_BAD_ATTRIBUTE;
+      refreshGraph_ = value != 0;
+      if (refreshGraph_ && held_) Refresh();
+      return 0;
+    case ATTR_SMOOTH_UPDATE:
+      // QCustomPlot always draws into its paint buffers first and shows the finished picture, so
+      // erasing and replotting never flicker: the attribute is only taken and read back.
+      if (strip_) return UIE_BAD_ATTRIBUTE;
+      smoothUpdate_ = value != 0;
+      return 0;
+    case ATTR_POINTS_PER_SCREEN:
+      return strip_ ? SetPointsPerScreen(value) : UIE_BAD_ATTRIBUTE;
+    case ATTR_NUM_TRACES:
+      return strip_ ? SetNumTraces(value) : UIE_BAD_ATTRIBUTE;
+    default:
+      return UIE_BAD_ATTRIBUTE;
   }
-  RequestReplot();
-  return 0;
 }
 
-int QtGraph::SetPointsPerScreen(int points) {
-  if (!strip_) return UIE_BAD_CONTROL;
-  if (points < 1) return UIE_BAD_ATTRIBUTE;
-  pointsPerScreen_ = points;
-  ScrollStrip();
-  RequestReplot();
-  return 0;
-}
-
-void QtGraph::ScrollStrip() {
-  const long first = std::max(0L, stripPosition_ - pointsPerScreen_);
-  xAxis->setRange(static_cast<double>(first), static_cast<double>(first + std::max(1, pointsPerScreen_ - 1)));
-}
-
-int QtGraph::PlotStrip(const double* values, int traces) {
-  if (!strip_) return UIE_BAD_CONTROL;
-  if (!values || traces < 1) return UIE_BAD_INDEX;
-  const double x = static_cast<double>(stripPosition_++);
-  const int n = std::min(traces, NumTraces());
-  for (int i = 0; i < n; ++i) traces_[static_cast<std::size_t>(i)]->addData(x, values[i]);
-  // Drop what has scrolled off the screen, in batches so that appending stays cheap.
-  const double oldest = x - pointsPerScreen_;
-  for (QCPGraph* trace : traces_) {
-    if (trace->data()->size() > 2 * pointsPerScreen_ + 16) trace->data()->removeBefore(oldest);
+int QtGraph::GetAttribute(int attr, int* value) const {
+  int result = 0;
+  switch (attr) {
+    case ATTR_PLOT_AREA_WIDTH:
+      result = PlotAreaWidth();
+      break;
+    case ATTR_XDIVISIONS:
+      if (strip_) return UIE_BAD_ATTRIBUTE;
+      result = Divisions(xAxis);
+      break;
+    case ATTR_YDIVISIONS:
+      result = Divisions(yAxis);
+      break;
+    case ATTR_YREVERSE:
+      if (strip_) return UIE_BAD_ATTRIBUTE;
+      result = yAxis->rangeReversed() ? 1 : 0;
+      break;
+    case ATTR_REFRESH_GRAPH:
+      if (strip_) return UIE_BAD_ATTRIBUTE;
+      result = refreshGraph_ ? 1 : 0;
+      break;
+    case ATTR_SMOOTH_UPDATE:
+      if (strip_) return UIE_BAD_ATTRIBUTE;
+      result = smoothUpdate_ ? 1 : 0;
+      break;
+    case ATTR_POINTS_PER_SCREEN:
+      if (!strip_) return UIE_BAD_ATTRIBUTE;
+      result = PointsPerScreen();
+      break;
+    case ATTR_NUM_TRACES:
+      if (!strip_) return UIE_BAD_ATTRIBUTE;
+      result = NumTraces();
+      break;
+    default:
+      return UIE_BAD_ATTRIBUTE;
   }
-  ScrollStrip();
-  RequestReplot();
-  return 0;
-}
-
-void QtGraph::ClearStrip() {
-  for (QCPGraph* trace : traces_) trace->data()->clear();
-  stripPosition_ = 0;
-  ScrollStrip();
-  RequestReplot();
-}
-
-std::vector<double> QtGraph::StripValues(int trace) const {
-  std::vector<double> values;
-  QCPGraph* graph = Trace(trace);
-  if (!graph) return values;
-  const double oldest = static_cast<double>(stripPosition_ - pointsPerScreen_);
-  for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
-    if (it->key >= oldest) values.push_back(it->value);
-  }
-  return values;
-}
-
-int QtGraph::SetTraceColor(int trace, int rgb) {
-  QCPGraph* graph = Trace(trace);
-  if (!graph) return UIE_BAD_INDEX;
-  graph->setPen(QPen(QColor::fromRgb(static_cast<QRgb>(rgb) & 0xFFFFFF), 0));
-  RequestReplot();
-  return 0;
-}
-
-int QtGraph::SetTraceVisible(int trace, bool visible) {
-  QCPGraph* graph = Trace(trace);
-  if (!graph) return UIE_BAD_INDEX;
-  graph->setVisible(visible);
-  RequestReplot();
-  return 0;
-}
-
-int QtGraph::TraceColor(int trace, int* rgb) const {
-  QCPGraph* graph = Trace(trace);
-  if (!graph) return UIE_BAD_INDEX;
-  if (rgb) *rgb = static_cast<int>(graph->pen().color().rgb() & 0xFFFFFF);
-  return 0;
-}
-
-int QtGraph::TraceVisible(int trace, int* visible) const {
-  QCPGraph* graph = Trace(trace);
-  if (!graph) return UIE_BAD_INDEX;
-  if (visible) *visible = graph->visible() ? 1 : 0;
+  if (value) *value = result;
   return 0;
 }
 

@@ -5,16 +5,23 @@
 // `points per screen` positions; older points are dropped, so a chart never grows beyond about
 // twice its screen however long it runs.
 //
+// Axes keep the scaling mode they were last given: an autoscaled axis is fitted again whenever what
+// it shows changes (plots added or deleted; strip points added), a locked or manual one stays. The
+// rules both backends share are in platform/plot_rules.h.
+//
 // Redrawing is throttled: changes mark the control dirty and a short timer redraws it, so a replay
 // that plots thousands of bins a second does not redraw thousands of times a second. Hidden
-// controls are redrawn when they are shown.
+// controls are redrawn when they are shown. With ATTR_REFRESH_GRAPH 0 changes are held back until
+// Refresh() or until the attribute is set to 1 again.
 #pragma once
 
-#include <QTimer>
-#include "platform/platform.h"
 #include <qcustomplot.h>
 
+#include <QTimer>
 #include <vector>
+
+#include "platform/platform.h"
+#include "platform/plot_rules.h"
 
 class QtPlotSet;
 
@@ -30,9 +37,21 @@ class QtGraph : public QCustomPlot {
   int PlotCount() const;
   QtPlotSet* Plots() const { return plots_; }
 
-  // Axis ranges with the platform's scaling modes; 0 or UIE_BAD_RANGE.
+  // Axis ranges with the platform's scaling modes; 0, UIE_BAD_RANGE or UIE_BAD_ATTRIBUTE (an unknown
+  // mode, or a strip chart's x axis given anything but VAL_NO_CHANGE: it follows the points).
   int SetAxisRange(int xMode, double xmin, double xmax, int yMode, double ymin, double ymax);
   void SetAxisLabels(const QString& xname, const QString& yname);
+  // The modes last given to each axis (VAL_MANUAL before any).
+  int XMode() const { return xMode_; }
+  int YMode() const { return yMode_; }
+
+  // The graph and strip-chart attributes (divisions, y reversal, refresh, smooth update, points per
+  // screen, number of traces); UIE_BAD_ATTRIBUTE for others or ones this kind of control lacks.
+  int SetAttribute(int attr, int value);
+  int GetAttribute(int attr, int* value) const;
+  // Divisions as set: a count, or VAL_AUTO.
+  int Divisions(const QCPAxis* axis) const;
+  int SetDivisions(QCPAxis* axis, int divisions);
 
   // Strip-chart operations.
   int PlotStrip(const double* values, int traces);
@@ -42,6 +61,7 @@ class QtGraph : public QCustomPlot {
   int TraceColor(int trace, int* rgb) const;
   int TraceVisible(int trace, int* visible) const;
   int NumTraces() const { return static_cast<int>(traces_.size()); }
+  // A different count empties the chart; traces that stay keep their colours.
   int SetNumTraces(int count);
   int PointsPerScreen() const { return pointsPerScreen_; }
   int SetPointsPerScreen(int points);
@@ -51,15 +71,21 @@ class QtGraph : public QCustomPlot {
 
   int PlotAreaWidth() const;
 
-  // Marks the control for redrawing by the throttle timer.
-  void RequestReplot();
+  // RefreshGraph: redraws now, held-back changes included.
+  void Refresh();
+  // True while changes wait for Refresh() because ATTR_REFRESH_GRAPH is 0.
+  bool RedrawHeld() const { return held_; }
 
-  static constexpr int kMaxTraces = 64;
+  static constexpr int kMaxTraces = plot_rules::kMaxStripTraces;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Something shown changed: redraw, unless redrawing is held back.
+  void Changed();
+  void RequestReplot();
+  void Autoscale();
   void ScrollStrip();
   QCPGraph* Trace(int trace) const;
 
@@ -68,6 +94,10 @@ class QtGraph : public QCustomPlot {
   std::vector<QCPGraph*> traces_;
   int pointsPerScreen_;
   long stripPosition_ = 0;  // x of the next strip point
+  int xMode_ = VAL_MANUAL, yMode_ = VAL_MANUAL;
+  bool refreshGraph_ = true;
+  bool smoothUpdate_ = false;
+  bool held_ = false;
   bool dirty_ = false;
   QTimer replotTimer_;
 };

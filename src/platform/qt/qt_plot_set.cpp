@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace {
 
 // Clips the segment a-b to `r` (Liang-Barsky); false when nothing of it is inside.
 bool ClipSegment(const QRectF& r, QPointF* a, QPointF* b) {
+  // Nearly every segment lies wholly inside or wholly to one side.
+  const double left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
+  const bool aIn = a->x() >= left && a->x() <= right && a->y() >= top && a->y() <= bottom;
+  const bool bIn = b->x() >= left && b->x() <= right && b->y() >= top && b->y() <= bottom;
+  if (aIn && bIn) return true;
+  if ((a->x() < left && b->x() < left) || (a->x() > right && b->x() > right) || (a->y() < top && b->y() < top) ||
+      (a->y() > bottom && b->y() > bottom)) {
+    return false;
+  }
   double t0 = 0.0, t1 = 1.0;
   const double dx = b->x() - a->x(), dy = b->y() - a->y();
   const double p[4] = {-dx, dx, -dy, dy};
@@ -34,6 +44,9 @@ bool ClipSegment(const QRectF& r, QPointF* a, QPointF* b) {
 
 bool Finite(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// Marks are this many pixels from their centre to their edge.
+constexpr double kMarkRadius = 3.0;
+
 }  // namespace
 
 bool QtPlotSet::View::operator==(const View& other) const {
@@ -46,24 +59,38 @@ QtPlotSet::QtPlotSet(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottabl
   setSelectable(QCP::stNone);
 }
 
-int QtPlotSet::Add(const double* x, const double* y, int count, QRgb color) {
+int QtPlotSet::Add(const double* x, const double* y, int count, const PlotStyle& style, QRgb color) {
   if (count < 1 || !x || !y) return 0;
   if (points_.size() + static_cast<std::size_t>(count) > kMaxPoints) return 0;
-  Plot plot{nextHandle_++, color, points_.size(), count, false};
-  for (int i = 0; i < count; ++i) points_.emplace_back(x[i], y[i]);
+  Plot plot{nextHandle_++,
+            color,
+            points_.size(),
+            count,
+            style.pointFrequency,
+            static_cast<std::int8_t>(style.plotStyle),
+            static_cast<std::int8_t>(style.pointStyle),
+            false};
+  for (int i = 0; i < count; ++i) {
+    points_.emplace_back(x[i], y[i]);
+    if (!boundsStale_) {
+      xBounds_.Add(x[i]);
+      yBounds_.Add(y[i]);
+    }
+  }
   plots_.push_back(plot);
   ++live_;
   return plot.handle;
 }
 
 bool QtPlotSet::Remove(int handle) {
-  auto it = std::lower_bound(plots_.begin(), plots_.end(), handle,
-                             [](const Plot& plot, int h) { return plot.handle < h; });
+  auto it =
+      std::lower_bound(plots_.begin(), plots_.end(), handle, [](const Plot& plot, int h) { return plot.handle < h; });
   if (it == plots_.end() || it->handle != handle || it->removed) return false;
   it->removed = true;
   --live_;
   removedPoints_ += static_cast<std::size_t>(it->count);
   cacheValid_ = false;
+  boundsStale_ = true;
   if (removedPoints_ > points_.size() / 2) Compact();
   return true;
 }
@@ -76,7 +103,10 @@ void QtPlotSet::Clear() {
   live_ = 0;
   removedPoints_ = 0;
   cacheValid_ = false;
-  cache_ = QPixmap();
+  cache_ = QImage();
+  xBounds_ = yBounds_ = plot_rules::DataBounds{};
+  boundsStale_ = false;
+  batches_ = Batches{};
 }
 
 void QtPlotSet::Compact() {
@@ -102,9 +132,27 @@ std::vector<QtPlotSet::PlotView> QtPlotSet::Plots() const {
   std::vector<PlotView> views;
   views.reserve(static_cast<std::size_t>(live_));
   for (const Plot& plot : plots_) {
-    if (!plot.removed) views.push_back({plot.color, points_.data() + plot.first, plot.count});
+    if (!plot.removed) views.push_back({plot.color, plot.Style(), points_.data() + plot.first, plot.count});
   }
   return views;
+}
+
+void QtPlotSet::RecomputeBounds() const {
+  xBounds_ = yBounds_ = plot_rules::DataBounds{};
+  for (const Plot& plot : plots_) {
+    if (plot.removed) continue;
+    for (int i = 0; i < plot.count; ++i) {
+      xBounds_.Add(points_[plot.first + i].x());
+      yBounds_.Add(points_[plot.first + i].y());
+    }
+  }
+  boundsStale_ = false;
+}
+
+void QtPlotSet::DataRange(plot_rules::DataBounds* x, plot_rules::DataBounds* y) const {
+  if (boundsStale_) RecomputeBounds();
+  *x = xBounds_;
+  *y = yBounds_;
 }
 
 double QtPlotSet::selectTest(const QPointF&, bool, QVariant*) const { return -1; }
@@ -165,61 +213,169 @@ QtPlotSet::View QtPlotSet::CurrentView(const QCPPainter* painter) const {
   return view;
 }
 
-void QtPlotSet::DrawPlots(QPainter* painter, const QRect& clip, std::size_t from) const {
-  // Segments are grouped by colour, so that a run of eighteen traces costs one draw call per colour
-  // rather than one per segment.
-  std::unordered_map<QRgb, std::vector<QLineF>> lines;
-  std::unordered_map<QRgb, std::vector<QPointF>> dots;
+bool QtPlotSet::Batches::HasMarks() const {
+  return std::any_of(marks.begin(), marks.end(), [](const auto& entry) { return !entry.second.empty(); });
+}
+
+void QtPlotSet::Batches::Clear() {
+  for (auto& [color, group] : lines) group.clear();
+  for (auto& [color, group] : dots) group.clear();
+  for (auto& [key, group] : marks) group.clear();
+}
+
+// Collects lines and dots by colour and marks by point style and colour for one QPainter pass: one
+// draw call per colour rather than one per segment.
+struct QtPlotSet::PainterSink {
+  Batches& batches;
+  void Line(QRgb color, const QPointF& a, const QPointF& b) {
+    if (a == b) {
+      batches.dots[color].push_back(a);
+    } else {
+      batches.lines[color].emplace_back(a, b);
+    }
+  }
+  void Mark(int style, QRgb color, const QPointF& p) { batches.marks[{style, color}].push_back(p); }
+};
+
+// Draws lines and dots straight into the cache image, one device pixel wide and not antialiased, as
+// a cosmetic QPen does, without QPainter's set-up cost per line: a long run holds hundreds of
+// thousands of them. Marks, which are few, are collected for QPainter.
+struct QtPlotSet::RasterSink {
+  RasterSink(QImage* image, const QPointF& origin, Batches* batches)
+      : bits(image->bits()),
+        stride(image->bytesPerLine()),
+        width(image->width()),
+        height(image->height()),
+        ratio(image->devicePixelRatio()),
+        origin(origin),
+        inside(-0.49, -0.49, width - 0.02, height - 0.02),
+        batches(*batches) {}
+
+  uchar* bits;
+  qsizetype stride;
+  int width, height;
+  qreal ratio;
+  QPointF origin;  // widget coordinates of the image's top left
+  QRectF inside;   // device pixel centres that round into the image
+  Batches& batches;
+
+  QPointF Device(const QPointF& p) const { return (p - origin) * ratio; }
+  void Set(int x, int y, quint32 argb) { reinterpret_cast<quint32*>(bits + y * stride)[x] = argb; }
+  static int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+  void Line(QRgb color, const QPointF& from, const QPointF& to) {
+    QPointF a = Device(from), b = Device(to);
+    if (!ClipSegment(inside, &a, &b)) return;
+    const quint32 argb = 0xFF000000u | color;
+    int x0 = std::clamp(Round(a.x()), 0, width - 1), y0 = std::clamp(Round(a.y()), 0, height - 1);
+    const int x1 = std::clamp(Round(b.x()), 0, width - 1), y1 = std::clamp(Round(b.y()), 0, height - 1);
+    // Bresenham.
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+      Set(x0, y0, argb);
+      if (x0 == x1 && y0 == y1) break;
+      const int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        x0 += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        y0 += sy;
+      }
+    }
+  }
+  void Mark(int style, QRgb color, const QPointF& p) { batches.marks[{style, color}].push_back(p - origin); }
+};
+
+template <typename Sink>
+void QtPlotSet::Walk(const QRect& clip, std::size_t from, Sink& sink) const {
   const QRectF bounds = QRectF(clip).adjusted(-2, -2, 2, 2);
+  const QRectF markBounds = bounds.adjusted(-kMarkRadius, -kMarkRadius, kMarkRadius, kMarkRadius);
   // Both axes are linear: pixel = origin + scale * coordinate, taken from the axes once.
   QCPAxis* kx = keyAxis();
   QCPAxis* vy = valueAxis();
   const double x0 = kx->coordToPixel(0.0), xs = kx->coordToPixel(1.0) - x0;
   const double y0 = vy->coordToPixel(0.0), ys = vy->coordToPixel(1.0) - y0;
   auto pixel = [&](const QPointF& p) { return QPointF(x0 + xs * p.x(), y0 + ys * p.y()); };
+  auto line = [&](QRgb color, QPointF a, QPointF b) {
+    if (a == b) {
+      if (bounds.contains(a)) sink.Line(color, a, a);
+    } else if (ClipSegment(bounds, &a, &b)) {
+      sink.Line(color, a, b);
+    }
+  };
   for (std::size_t i = from; i < plots_.size(); ++i) {
     const Plot& plot = plots_[i];
     if (plot.removed) continue;
     const QPointF* pts = points_.data() + plot.first;
-    if (plot.count == 1) {
-      if (!Finite(pts[0])) continue;
-      QPointF p = pixel(pts[0]);
-      if (bounds.contains(p)) dots[plot.color].push_back(p);
-      continue;
-    }
-    for (int k = 1; k < plot.count; ++k) {
-      if (!Finite(pts[k - 1]) || !Finite(pts[k])) continue;
-      QPointF a = pixel(pts[k - 1]);
-      QPointF b = pixel(pts[k]);
-      if (a == b) {
-        if (bounds.contains(a)) dots[plot.color].push_back(a);
-        continue;
+    if (plot.plotStyle != VAL_SCATTER && plot.count == 1) {
+      if (Finite(pts[0])) line(plot.color, pixel(pts[0]), pixel(pts[0]));
+    } else if (plot.plotStyle == VAL_THIN_LINE) {
+      for (int k = 1; k < plot.count; ++k) {
+        if (Finite(pts[k - 1]) && Finite(pts[k])) line(plot.color, pixel(pts[k - 1]), pixel(pts[k]));
       }
-      if (ClipSegment(bounds, &a, &b)) lines[plot.color].emplace_back(a, b);
+    } else if (plot.plotStyle == VAL_VERTICAL_BAR) {
+      for (int k = 1; k < plot.count; ++k) {
+        const QPointF base(pts[k].x(), pts[0].y());
+        if (Finite(base) && Finite(pts[k])) line(plot.color, pixel(base), pixel(pts[k]));
+      }
+    }
+    if (plot.pointStyle == VAL_NO_POINT || plot.pointFrequency <= 0) continue;
+    for (int k = 0; k < plot.count; k += plot.pointFrequency) {
+      if (!Finite(pts[k])) continue;
+      const QPointF p = pixel(pts[k]);
+      if (markBounds.contains(p)) sink.Mark(plot.pointStyle, plot.color, p);
     }
   }
+}
+
+void QtPlotSet::Paint(QPainter* painter) const {
+  const Batches& b = batches_;
   painter->setRenderHint(QPainter::Antialiasing, false);
-  for (const auto& [color, group] : lines) {
+  painter->setBrush(Qt::NoBrush);
+  for (const auto& [color, group] : b.lines) {
+    if (group.empty()) continue;
     painter->setPen(QPen(QColor::fromRgb(color), 0));
     painter->drawLines(group.data(), static_cast<int>(group.size()));
   }
-  for (const auto& [color, group] : dots) {
+  for (const auto& [color, group] : b.dots) {
+    if (group.empty()) continue;
     painter->setPen(QPen(QColor::fromRgb(color), 0));
     painter->drawPoints(group.data(), static_cast<int>(group.size()));
   }
+  for (const auto& [key, group] : b.marks) {
+    if (group.empty()) continue;
+    const QColor color = QColor::fromRgb(key.second);
+    painter->setPen(QPen(color, 0));
+    painter->setBrush(key.first == VAL_SOLID_CIRCLE ? QBrush(color) : QBrush(Qt::NoBrush));
+    for (const QPointF& p : group) {
+      if (key.first == VAL_SOLID_CIRCLE) {
+        painter->drawEllipse(p, kMarkRadius, kMarkRadius);
+      } else {
+        painter->drawRect(QRectF(p.x() - kMarkRadius, p.y() - kMarkRadius, 2 * kMarkRadius, 2 * kMarkRadius));
+      }
+    }
+  }
+  painter->setBrush(Qt::NoBrush);
 }
 
 void QtPlotSet::draw(QCPPainter* painter) {
   if (!keyAxis() || !valueAxis()) return;
   const QRect clip = clipRect();
   if (clip.isEmpty()) return;
+  batches_.Clear();
   if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->modes().testFlag(QCPPainter::pmNoCaching)) {
-    DrawPlots(painter, clip, 0);
+    PainterSink sink{batches_};
+    Walk(clip, 0, sink);
+    Paint(painter);
     return;
   }
   const View view = CurrentView(painter);
   if (!cacheValid_ || !(view == cacheView_)) {
-    cache_ = QPixmap(clip.size() * view.pixelRatio);
+    cache_ = QImage(clip.size() * view.pixelRatio, QImage::Format_ARGB32_Premultiplied);
     cache_.setDevicePixelRatio(view.pixelRatio);
     cache_.fill(Qt::transparent);
     cacheView_ = view;
@@ -227,12 +383,15 @@ void QtPlotSet::draw(QCPPainter* painter) {
     cachedPlots_ = 0;
   }
   if (cachedPlots_ < plots_.size()) {
-    QPainter cachePainter(&cache_);
-    cachePainter.translate(-clip.topLeft());
-    DrawPlots(&cachePainter, clip, cachedPlots_);
+    RasterSink sink(&cache_, clip.topLeft(), &batches_);
+    Walk(clip, cachedPlots_, sink);
     cachedPlots_ = plots_.size();
+    if (batches_.HasMarks()) {
+      QPainter marks(&cache_);
+      Paint(&marks);
+    }
   }
-  painter->drawPixmap(clip.topLeft(), cache_);
+  painter->drawImage(clip.topLeft(), cache_);
 }
 
 void QtPlotSet::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {

@@ -1,22 +1,32 @@
 // All the plots of one graph control, drawn as one plottable. The system adds a two-point segment per
 // trace for every bin, so a long run leaves hundreds of thousands of tiny plots on a graph; one
 // QCustomPlot plottable each would not survive that. Here every plot is a record in one array and
-// its points live in one shared point array. Drawing keeps a pixmap of what is already drawn and
-// adds only the new plots to it while the axes, the size and the set of plots stay the same.
+// its points live in one shared point array. Drawing keeps an image of what is already drawn and adds
+// only the new plots to it while the axes, the size and the set of plots stay the same; lines go into
+// that image pixel by pixel, since QPainter's cost per line is too high for a full redraw of a long
+// run. How each plot style is drawn: see platform/plot_rules.h.
 #pragma once
 
-#include <QPixmap>
 #include <qcustomplot.h>
 
+#include <QImage>
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "platform/platform.h"
+#include "platform/plot_rules.h"
 
 class QtPlotSet : public QCPAbstractPlottable {
  public:
   QtPlotSet(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
-  // Adds a plot and returns its handle (> 0), or 0 when the control holds `maxPoints` already.
-  int Add(const double* x, const double* y, int count, QRgb color);
+  // Adds a plot and returns its handle (> 0), or 0 when the control holds `kMaxPoints` already. The
+  // style must be valid (plot_rules::ValidPlotStyle).
+  int Add(const double* x, const double* y, int count, const PlotStyle& style, QRgb color);
   // false when there is no plot with that handle.
   bool Remove(int handle);
   void Clear();
@@ -26,10 +36,15 @@ class QtPlotSet : public QCPAbstractPlottable {
   // Plots in the order they were added, for saving the panel state.
   struct PlotView {
     QRgb color;
+    PlotStyle style;
     const QPointF* points;
     int count;
   };
   std::vector<PlotView> Plots() const;
+
+  // Smallest and largest x and y of all points plotted, for autoscaling; kept up to date as plots are
+  // added, so that an autoscaled axis costs nothing per plot.
+  void DataRange(plot_rules::DataBounds* x, plot_rules::DataBounds* y) const;
 
   static constexpr std::size_t kMaxPoints = 2'000'000;
 
@@ -48,7 +63,20 @@ class QtPlotSet : public QCPAbstractPlottable {
     QRgb color;
     std::size_t first;  // index into points_
     int count;
+    int pointFrequency;
+    std::int8_t plotStyle, pointStyle;
     bool removed;
+    PlotStyle Style() const { return PlotStyle{plotStyle, pointStyle, VAL_SOLID, pointFrequency}; }
+  };
+
+  // What one QPainter pass collects before it draws: lines and dots grouped by colour, marks by point
+  // style and colour. Kept between passes so that their storage is reused.
+  struct Batches {
+    std::unordered_map<QRgb, std::vector<QLineF>> lines;
+    std::unordered_map<QRgb, std::vector<QPointF>> dots;
+    std::map<std::pair<int, QRgb>, std::vector<QPointF>> marks;
+    void Clear();
+    bool HasMarks() const;
   };
 
   // What the cached pixmap was drawn for.
@@ -60,18 +88,29 @@ class QtPlotSet : public QCPAbstractPlottable {
     bool operator==(const View& other) const;
   };
 
+  struct PainterSink;
+  struct RasterSink;
+
   View CurrentView(const QCPPainter* painter) const;
-  void DrawPlots(QPainter* painter, const QRect& clip, std::size_t from) const;
+  // Hands the lines, dots and marks of plots_[from, end) that fall in `clip` to the sink.
+  template <typename Sink>
+  void Walk(const QRect& clip, std::size_t from, Sink& sink) const;
+  // Draws what the batches hold.
+  void Paint(QPainter* painter) const;
   void Compact();
+  void RecomputeBounds() const;
 
   std::vector<Plot> plots_;
   std::vector<QPointF> points_;
   int nextHandle_ = 1;
   int live_ = 0;
   std::size_t removedPoints_ = 0;
+  mutable plot_rules::DataBounds xBounds_, yBounds_;
+  mutable bool boundsStale_ = false;  // a removal may have shrunk them
+  mutable Batches batches_;
 
-  QPixmap cache_;
+  QImage cache_;
   View cacheView_;
   bool cacheValid_ = false;
-  std::size_t cachedPlots_ = 0;  // plots_ [0, cachedPlots_) are in the pixmap
+  std::size_t cachedPlots_ = 0;  // plots_ [0, cachedPlots_) are in the image
 };

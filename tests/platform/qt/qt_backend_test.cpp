@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <unistd.h>
@@ -34,24 +33,16 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_graph.h"
 #include "platform/qt/qt_panel_window.h"
+#include "platform/qt/qt_plot_set.h"
 #include "platform/system.h"
 #include "platform/uir.h"
+#include "qt_test_app.h"
 
 namespace {
 
 const std::string kResources = MARSOLT_SOURCE_DIR "/resources/marsolt.uir";
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "qt_backend_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return TestApp(); }
 
 // Runs `answer` on the first modal widget of type T that comes up, as a user would.
 template <typename T>
@@ -725,7 +716,12 @@ TEST_F(QtBackendTest, PanelStateIsSavedAndRecalled) {
   SetCtrlVal(panel, 5, "quoted \"text\"\nsecond line");
   const double x[] = {1.0, 2.0}, y[] = {3.0, 4.0};
   PlotXY(panel, 8, x, y, 2, 0x123456);
+  PlotXY(panel, 8, x, y, 2, VAL_VERTICAL_BAR, VAL_EMPTY_SQUARE, VAL_SOLID, 0, 0x00FF00);
   SetAxisRange(panel, 8, VAL_MANUAL, 0.0, 5.0, VAL_MANUAL, 1.0, 9.0);
+  SetCtrlAttribute(panel, 8, ATTR_YREVERSE, 1);
+  SetCtrlAttribute(panel, 8, ATTR_XDIVISIONS, 5);
+  SetAxisRange(panel, 7, VAL_NO_CHANGE, 0.0, 0.0, VAL_MANUAL, -2.0, 2.0);
+  SetCtrlAttribute(panel, 7, ATTR_YDIVISIONS, 4);
   const double row[3] = {1.5, 2.5, 3.5};
   PlotStripChart(panel, 7, row, 3);
   SetTraceAttribute(panel, 7, 1, ATTR_TRACE_COLOR, 0xABCDEF);
@@ -744,6 +740,10 @@ TEST_F(QtBackendTest, PanelStateIsSavedAndRecalled) {
   SetCtrlVal(panel, 5, "");
   DeleteGraphPlot(panel, 8, -1, 1);
   SetAxisRange(panel, 8, VAL_MANUAL, -1.0, 1.0, VAL_MANUAL, -1.0, 1.0);
+  SetCtrlAttribute(panel, 8, ATTR_YREVERSE, 0);
+  SetCtrlAttribute(panel, 8, ATTR_XDIVISIONS, VAL_AUTO);
+  SetAxisRange(panel, 7, VAL_NO_CHANGE, 0.0, 0.0, VAL_MANUAL, -1.0, 1.0);
+  SetCtrlAttribute(panel, 7, ATTR_YDIVISIONS, VAL_AUTO);
   ClearStripChart(panel, 7);
   SetTraceAttribute(panel, 7, 1, ATTR_TRACE_COLOR, 0);
   ASSERT_EQ(RecallPanelState(panel, file, 1), 0);
@@ -760,10 +760,20 @@ TEST_F(QtBackendTest, PanelStateIsSavedAndRecalled) {
   GetCtrlVal(panel, 5, &text);
   EXPECT_EQ(text, "quoted \"text\"\nsecond line");
   QtGraph* graph = Graph(panel, "K_GRAPH");
-  EXPECT_EQ(graph->PlotCount(), 1);
+  EXPECT_EQ(graph->PlotCount(), 2);
+  ASSERT_EQ(graph->Plots()->Plots().size(), 2u);
+  EXPECT_EQ(graph->Plots()->Plots()[1].style, (PlotStyle{VAL_VERTICAL_BAR, VAL_EMPTY_SQUARE, VAL_SOLID, 0}));
   EXPECT_EQ(graph->yAxis->range(), QCPRange(1.0, 9.0));
+  EXPECT_TRUE(graph->yAxis->rangeReversed());
+  GetCtrlAttribute(panel, 8, ATTR_YREVERSE, &value);
+  EXPECT_EQ(value, 1);
+  GetCtrlAttribute(panel, 8, ATTR_XDIVISIONS, &value);
+  EXPECT_EQ(value, 5);
   QtGraph* strip = Graph(panel, "K_STRIP");
   EXPECT_EQ(strip->StripValues(3), std::vector<double>{3.5});
+  EXPECT_EQ(strip->yAxis->range(), QCPRange(-2.0, 2.0));
+  GetCtrlAttribute(panel, 7, ATTR_YDIVISIONS, &value);
+  EXPECT_EQ(value, 4);
   int color = 0;
   strip->TraceColor(1, &color);
   EXPECT_EQ(color, 0xABCDEF);
