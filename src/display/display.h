@@ -35,9 +35,6 @@ class Display {
   static constexpr int kMaxTraces = 256;
   static constexpr int kChannels = 20;
   static constexpr int kGraphs = 6;
-  // The name of the scratch recording that every attached source writes to.
-  static constexpr const char* kScratchName = "Marsolt.tmp";
-
   // Makes the Display on the main panel (MainPanelID) with its six graphs; 1, or ERR_OUT_OF_MEMORY.
   static int New(std::unique_ptr<Display>& display);
   // A bare Display: no graphs, no source. New makes the real one; tests of a graph or of the
@@ -100,7 +97,6 @@ class Display {
   int colors[kMaxTraces] = {};
   int binsPerUpdate = 1;
   int lastStatus = 0;
-
 };
 
 // Indicator helpers of the main panel.

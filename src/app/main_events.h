@@ -1,0 +1,18 @@
+// The main program's menus and the main panel's controls: what each menu item and control does, the
+// menu enabling rules, and one pass of the idle event loop.
+#pragma once
+
+class Display;
+class Source;
+
+// The main panel and its menu bar from "marsolt.uir" in the program's directory (MainPanelID,
+// MainMenuBarID); ERR_CANT_LOAD_PANEL when either cannot be loaded.
+int Menu_Init(int* menuBar);
+// Enables (1) or dims (0) a menu item; item -1 is every item.
+void Menu_Enable(int item, int on);
+void Menu_CheckItem(int item, int on);
+void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSource);
+// One main-panel control: the channel, all-channels, zoom and move buttons. Used during a run too.
+void Main_HandleEvent(Display& display, int control);
+int SetCtrlDbl(int panel, int control, double value);
+int GetCtrlDbl(int panel, int control, double* value);

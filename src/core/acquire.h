@@ -1,0 +1,32 @@
+// The acquisition run and the small workflows around it: choosing and opening a source, setting up
+// acquisition, editing a device's configuration without acquiring. The main program calls them from
+// its event loop and menus; the start-up reader uses OpenSource.
+//
+// The Display owns the current source; `currentSource` arguments are the main program's copy of that
+// pointer, which these operations keep in step.
+#pragma once
+
+#include <memory>
+
+class Display;
+class Source;
+
+// Internal code of Acquire_Configure2 without a source.
+constexpr int ACQUIRE_ERR_NO_SOURCE = -9001;
+
+// The kind of the source last opened successfully: SOURCE_FILE, SOURCE_DEVICE, or 0 until then.
+extern int sourceKind;
+
+// One run, from Start to Stop, a time-out, the end of a replay or an error; reports its own errors.
+void Acquire_Run(Display& display);
+// The acquisition set-up popup: 1 after OK, ERR_CANCELLED, ACQUIRE_ERR_NO_SOURCE, ERR_OUT_OF_MEMORY.
+int Acquire_Configure2(Display& display);
+// Asks for a data file (SOURCE_FILE) or a device and port (SOURCE_DEVICE), opens it and attaches it.
+int PromptOpenSource(Display& display, Source*& currentSource, int kind);
+// Opens and resets a freshly made source, with the serial-number question; on failure the source is
+// released and `source` left empty.
+int OpenSource(Display& display, std::unique_ptr<Source>& source);
+// Closes the current source and leaves the Display without one.
+void DoNew(Display& display, Source*& currentSource);
+// Edits a device configuration file chosen by the user, without acquiring.
+int PromptEditConfig(int kind);
