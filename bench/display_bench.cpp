@@ -1,8 +1,9 @@
 // What plotting costs the main view, on the real Qt backend (offscreen unless a display is wanted):
 // one hour of the nine-wavelength meter at its full rate (6 records/s: 21,600 bins of 18 traces, so
 // 388,800 XY segments) is replayed from a data file
-//   1. without plotting (the binning read alone, with the event poll a run makes per bin),
-//   2. through Display::Plot into the XY graph, then into the strip chart,
+//   1. without plotting (the binning read alone, as marsolt-cli dump reads),
+//   2. through Display::Plot into the XY graph, then into the strip chart, with the event poll a run
+//      makes per bin (which lets Qt redraw),
 // and a full redraw of the XY graph holding the whole hour is timed. Floors measured in the same run:
 // a plain loop that parses the data file's lines (fgets and strtod), and QPainter drawing the same
 // segments into an image with no plot object around them.
@@ -63,7 +64,8 @@ long Replay(Source& source, Display* display) {
     if (status == ERR_NO_DATA) continue;
     if (status != SUCCESS) break;
     ++bins;
-    if (display) display->Plot(line.get());
+    if (!display) continue;
+    display->Plot(line.get());
     Poll();
   }
   return bins;

@@ -115,7 +115,8 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
       if (i >= count) traceMap[i] = 0;
       if (traceMap[i] == 0) selected[i] = 0;
     }
-    if (source->NewDataFile(dataFile, kDataFileScratchName) != SUCCESS || !dataFile) {
+    // A recorded file makes no output file: its replay is not recorded again.
+    if (source->NewDataFile(dataFile, kDataFileScratchName) != SUCCESS) {
       Error_Report(ERR_CANT_OPEN_FILE);
       dataFile.reset();
       source->Close();

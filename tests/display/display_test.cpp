@@ -17,6 +17,7 @@
 #include "core/source_line.h"
 #include "core/status.h"
 #include "display/xy_graph.h"
+#include "files/data_file.h"
 #include "input/meter_test_util.h"
 #include "marsolt_uir.h"
 #include "platform/headless/headless_backend.h"
@@ -305,6 +306,38 @@ TEST_F(DisplayTest, ARunIsPreparedAndItsBinsPlotted) {
   ASSERT_EQ(display_->InitPlot(), SUCCESS);
   EXPECT_EQ(display_->selectedCount, 0);
   for (int i = 0; i < 3; ++i) EXPECT_NE(display_->shown[i], 0) << i;
+}
+
+TEST_F(DisplayTest, ARecordedRunReplaysWithoutBeingRecordedAgain) {
+  // Record a run of the meter into the scratch file, then keep it as run.dat.
+  display_->Attach(Meter());
+  ASSERT_EQ(display_->InitPlot(), SUCCESS);
+  auto line = SourceLine_New(display_->source->GetTraceCount());
+  int recorded = 0;
+  while (display_->source->Read(*line) == SUCCESS) {
+    ASSERT_EQ(display_->dataFile->WriteData(*line), SUCCESS);
+    ++recorded;
+  }
+  ASSERT_EQ(display_->dataFile->Close(), SUCCESS);
+  std::filesystem::rename(dir / "Marsolt.tmp", dir / "run.dat");
+
+  std::unique_ptr<Source> file;
+  ASSERT_EQ(NewSource(file, SOURCE_FILE, Path("run.dat"), ""), SUCCESS);
+  ASSERT_EQ(file->Open(), SUCCESS);
+  display_->Attach(std::move(file));
+  ASSERT_NE(display_->source, nullptr);
+  EXPECT_EQ(display_->dataFile, nullptr);
+  EXPECT_EQ(Text(PANEL_TITLE).rfind("RUN.DAT: ", 0), 0u) << Text(PANEL_TITLE);
+  ASSERT_EQ(display_->InitPlot(), SUCCESS);
+  int replayed = 0;
+  for (int status; (status = display_->source->Read(*line)) != ERR_UNEXPECTED_EOF;) {
+    if (status == ERR_NO_DATA) continue;
+    ASSERT_EQ(status, SUCCESS);
+    ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
+    ++replayed;
+  }
+  EXPECT_EQ(replayed, recorded);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Marsolt.tmp"));
 }
 
 TEST_F(DisplayTest, ValuesChangeAtMostEveryHalfSecondOfRecordTime) {

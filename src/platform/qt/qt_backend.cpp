@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/qt/qt_control.h"
@@ -28,6 +29,13 @@ namespace {
 // ends the sleeping at once, so a replay runs at full speed.
 constexpr int kIdlePolls = 1000;
 constexpr int kIdleWaitMs = 2;
+// While the program shows something between polls (a replay plotting bin after bin), Qt's own event
+// processing (which redraws the graphs) is held to about a twentieth of the time: it runs again only
+// after kBusyIdleShare times as long as it last took, and at least kBusyProcessMs later. Clicks and
+// redraws still come through within a few hundredths of a second, and the window never slows a replay
+// by much.
+constexpr qint64 kBusyProcessMs = 10;
+constexpr qint64 kBusyIdleShare = 19;
 constexpr int kPopupShowMs = 250;
 
 }  // namespace
@@ -237,7 +245,14 @@ void QtBackend::WaitBriefly() {
 }
 
 int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
-  QCoreApplication::processEvents();
+  const bool busy = activity_ != activityAtLastPoll_;
+  if (wait != 0 || !busy || !processed_.isValid() || processed_.elapsed() >= processPause_) {
+    QElapsedTimer took;
+    took.start();
+    QCoreApplication::processEvents();
+    processPause_ = std::max(kBusyProcessMs, kBusyIdleShare * took.elapsed());
+    processed_.start();
+  }
   if (wait != 0) {
     while (events_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   } else if (events_.empty()) {

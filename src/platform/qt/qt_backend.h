@@ -6,6 +6,8 @@
 // Needs a QApplication to exist before it is made.
 #pragma once
 
+#include <QElapsedTimer>
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -128,4 +130,6 @@ class QtBackend : public UiBackend {
   unsigned long activity_ = 0;
   unsigned long activityAtLastPoll_ = 0;
   int idlePolls_ = 0;
+  QElapsedTimer processed_;  // since Qt's events were last processed
+  qint64 processPause_ = 0;  // ms before a busy poll processes them again
 };
