@@ -29,6 +29,7 @@
 #include "core/source_line.h"
 #include "core/status.h"
 #include "display/display.h"
+#include "display/xy_graph.h"
 #include "display_bench_qt/redraw.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "display_bench: no display\n");
     return 1;
   }
+  // The graphs' dialogs are loaded from the program's directory, where the program keeps marsolt.uir.
+  SetProjectDir(resources);
   const std::string uir = resources + "/marsolt.uir";
   MainPanelID = LoadPanel(0, uir, PANEL);
   MainMenuBarID = MainPanelID > 0 ? LoadMenuBar(MainPanelID, uir, MENUBAR) : 0;
@@ -146,6 +149,16 @@ int main(int argc, char** argv) {
     display->current->SetConfig(0);
     display->InitPlot();
     Replay(*display->source, display.get());
+    // Fit the graph to the data as a user would: the settings dialog's autoscale (of the value axis
+    // only on the spectra, whose wavelength axis is set from the meter), else the all-channels button.
+    if (auto* xy = dynamic_cast<XYGraph*>(display->current)) {
+      const int type = xy->GetType();
+      xy->yAutoscale = 1;
+      xy->xAutoscale = type == GRAPH_SPECT || type == GRAPH_SPECT2 ? 0 : 1;
+      display->current->SetConfig(0);
+    } else {
+      AutoZoomChannel(*display, -1);
+    }
     // Then a bin every 100 ms from the start of the file again, so the window keeps moving.
     display->source->Reset();
     auto line = SourceLine_New(display->source->GetTraceCount());
