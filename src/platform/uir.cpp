@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -284,6 +285,9 @@ class Parser {
       if (!ControlOption(what, control.kind, token)) return false;
       control.options[key] = token.value;
     }
+    if (control.NumberOption("min", -HUGE_VAL) > control.NumberOption("max", HUGE_VAL)) {
+      return Fail(what + ": min= is above max=");
+    }
     UirPanel& panel = out_->panels.back();
     if (panel.Find(control.number)) {
       return Fail(what + ": control number " + std::to_string(control.number) + " used twice in panel " + panel.name);
@@ -301,7 +305,8 @@ class Parser {
       }
       return Fail(what + ": " + key + "= is only for " + which);
     };
-    if (key == "label" || key == "shortcut") return true;
+    if (key == "label") return true;
+    if (key == "shortcut") return onlyFor({CtrlKind::Command, CtrlKind::Toggle}, "command and toggle controls");
     if (key == "dimmed" || key == "visible") return Flag(what, token);
     if (key == "color" || key == "oncolor") {
       if (key == "oncolor" && !onlyFor({CtrlKind::Led, CtrlKind::Toggle}, "led and toggle controls")) return false;
@@ -315,7 +320,9 @@ class Parser {
     if (key == "min" || key == "max") {
       if (!onlyFor({CtrlKind::Numeric}, "numeric controls")) return false;
       double value = 0;
-      if (token.quoted || !ParseDouble(token.value, &value)) return Fail(what + ": " + key + "= is not a number");
+      if (token.quoted || !ParseDouble(token.value, &value) || !std::isfinite(value)) {
+        return Fail(what + ": " + key + "= is not a number");
+      }
       return true;
     }
     if (key == "precision" || key == "traces" || key == "points") {
@@ -441,6 +448,40 @@ int UirControl::IntOption(const std::string& key, int fallback) const {
   long value = 0;
   if (it == options.end() || !ParseInt(it->second, &value)) return fallback;
   return static_cast<int>(value);
+}
+
+double UirControl::NumberOption(const std::string& key, double fallback) const {
+  auto it = options.find(key);
+  double value = 0;
+  if (it == options.end() || !ParseDouble(it->second, &value)) return fallback;
+  return value;
+}
+
+std::vector<std::string> UirControl::Items() const {
+  std::vector<std::string> items;
+  const std::string text = Option("items");
+  if (text.empty()) return items;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t bar = text.find('|', start);
+    items.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return items;
+}
+
+double UirControl::Clamp(double value) const {
+  const double low = NumberOption("min", -HUGE_VAL);
+  const double high = NumberOption("max", HUGE_VAL);
+  if (value < low) return low;
+  if (value > high) return high;
+  return value;
+}
+
+std::string UirControl::InitialText() const {
+  if (kind == CtrlKind::TextMsg && !options.count("value")) return Option("label");
+  return Option("value");
 }
 
 const UirControl* UirPanel::Find(int control) const {

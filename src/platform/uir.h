@@ -16,11 +16,13 @@
 // NUMBER;" for every line). Panel numbers are unique in the file; control numbers are unique within
 // their panel; menu, item and separator numbers share one numbering within their menu bar. KIND is one
 // of command, toggle, numeric, string, textmsg, textbox, led, ring, checklist, graph, stripchart,
-// decoration. Optional control keys: label="..." (caption), value=... (initial value, number or
-// text), dimmed=1, visible=0, shortcut="F1", color=0xRRGGBB (text colour), oncolor=0xRRGGBB (LED
-// and toggle on-colour), items="a|b|c" (ring and list items; values are their indices),
-// min=, max=, precision=N (numeric), traces=N and points=N (strip charts), xname="..." yname="..."
-// (graph axis names). Texts are in double quotes with \" \\ and \n escapes.
+// decoration. Optional control keys: label="..." (caption; a decoration with one is a labelled
+// frame), value=... (initial value, number or text; a ring's selects the item of that value),
+// dimmed=1, visible=0, shortcut="F1" (command and toggle), color=0xRRGGBB (text colour),
+// oncolor=0xRRGGBB (LED and toggle on-colour), items="a|b|c" (ring and list items; values are their
+// indices), min=, max=, precision=N (numeric; min= not above max=), traces=N and points=N (strip
+// charts), xname="..." yname="..." (graph axis names). Texts are in double quotes with \" \\ and \n
+// escapes.
 //
 // The reader is strict: an optional key given to a kind it does not apply to, a malformed number or
 // colour, a key given twice, a NAME used twice in the file, a missing "Title"/"Label" or geometry key,
@@ -33,6 +35,11 @@
 
 #include "platform/platform.h"
 
+// The colours a control shows when its resource gives none: an LED's on-colour, and the face of
+// command and toggle buttons (ATTR_FRAME_COLOR).
+constexpr int kUirLedOnColor = 0x00C000;
+constexpr int kUirButtonColor = 0xEFEFEF;
+
 struct UirControl {
   std::string name;
   int number = 0;
@@ -42,6 +49,15 @@ struct UirControl {
 
   std::string Option(const std::string& key, const std::string& fallback = "") const;
   int IntOption(const std::string& key, int fallback) const;
+  double NumberOption(const std::string& key, double fallback) const;
+
+  // What both backends make of the keys, so that they start (and DefaultCtrl restores) alike:
+  // the items of a ring or check list ("a|b|c"; none for an empty text);
+  std::vector<std::string> Items() const;
+  // a numeric value held within min= and max= (either may be absent; NaN stays NaN);
+  double Clamp(double value) const;
+  // the text of a text control: value=, or for a text message without one its label=.
+  std::string InitialText() const;
 };
 
 struct UirPanel {

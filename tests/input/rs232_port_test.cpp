@@ -269,11 +269,10 @@ TEST_F(PortDialog, AComButtonChoosesThatPort) {
   EXPECT_TRUE(user_->PopupStack().empty());
 }
 
-TEST_F(PortDialog, EventsOfOtherPanelsAreNotAnswers) {
-  int other = LoadPanel(0, "marsolt.uir", MSGPANEL);
-  ASSERT_GT(other, 0);
-  ASSERT_EQ(user_->PushControlEvent(other, MSGPANEL_TEXT), 0);
-  user_->script = {PORTPANEL_COM1};
+TEST_F(PortDialog, EventsOfOtherPanelsAndDimmedButtonsAreNotAnswers) {
+  ASSERT_EQ(DisplayPanel(MainPanelID), 0);
+  ASSERT_EQ(user_->PushControlEvent(MainPanelID, PANEL_ZOOMIN), 0);  // behind the modal dialog
+  user_->script = {PORTPANEL_COM2, PORTPANEL_COM1};                  // port 2 is taken: dimmed
   std::string name;
   EXPECT_EQ(RS232Port::PromptForPort("meter", &name), SUCCESS);
   EXPECT_EQ(name, "COM1");

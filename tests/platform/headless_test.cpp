@@ -262,8 +262,13 @@ TEST_F(HeadlessTest, ControlAndPanelAttributes) {
 
   EXPECT_EQ(SetActiveCtrl(panel, TP_TEXT), 0);
   EXPECT_EQ(ui_->ActiveCtrl(panel), TP_TEXT);
+  // DefaultCtrl puts back the value the resource file gives.
+  EXPECT_EQ(SetCtrlVal(panel, TP_NUM, 9.0), 0);
+  EXPECT_EQ(DefaultCtrl(panel, TP_NUM), 0);
+  double number = 0;
+  EXPECT_EQ(GetCtrlVal(panel, TP_NUM, &number), 0);
+  EXPECT_EQ(number, 1.5);
   EXPECT_EQ(DefaultCtrl(panel, TP_BUTTON), 0);
-  EXPECT_EQ(ui_->DefaultCtrlOf(panel), TP_BUTTON);
   EXPECT_EQ(SetActiveCtrl(panel, 99), UIE_BAD_CONTROL);
 
   EXPECT_EQ(SetInputMode(panel, TP_NUM, 0), 0);
@@ -317,13 +322,20 @@ TEST_F(HeadlessTest, PushedEventsComeBackInOrder) {
   int panel = LoadTestPanel();
   int bar = LoadMenuBar(panel, uir_, 1);
   ASSERT_GT(bar, 0);
+  ASSERT_EQ(DisplayPanel(panel), 0);
+  ASSERT_EQ(SetInputMode(bar, TB_FILE_EXIT, 1), 0);  // dimmed in the resource file
   EXPECT_EQ(ui_->PushControlEvent(panel, TP_BUTTON), 0);
   EXPECT_EQ(ui_->PushMenuEvent(bar, TB_FILE_EXIT), 0);
   EXPECT_EQ(ui_->PushControlEvent(panel, TP_NUM), 0);
   EXPECT_EQ(ui_->PushControlEvent(panel, 99), UIE_BAD_CONTROL);
   EXPECT_EQ(ui_->PushControlEvent(panel + 100, 1), UIE_BAD_HANDLE);
   EXPECT_EQ(ui_->PushMenuEvent(bar, TB_FILE_SEP), UIE_BAD_CONTROL);
+  EXPECT_EQ(ui_->PushMenuEvent(bar, TB_FILE), UIE_BAD_CONTROL);  // a menu's title is no choice
   EXPECT_EQ(ui_->PushMenuEvent(panel, TB_FILE_EXIT), UIE_BAD_HANDLE);
+  // Controls that only show something take no clicks.
+  for (int shown : {TP_MSG, TP_BOX, TP_LED, TP_DECOR, TP_GRAPH, TP_STRIP}) {
+    EXPECT_EQ(ui_->PushControlEvent(panel, shown), UIE_BAD_CONTROL) << shown;
+  }
   EXPECT_EQ(ui_->PendingEvents(), 3u);
 
   int p = 0, c = 0;
@@ -341,6 +353,16 @@ TEST_F(HeadlessTest, PushedEventsComeBackInOrder) {
   EXPECT_EQ(GetUserEvent(1, &p, &c), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "headless: GetUserEvent would wait forever: no user event queued\n");
+
+  // A click the user could not have made by the time the program looks is dropped, and said so.
+  EXPECT_EQ(ui_->PushControlEvent(panel, TP_BUTTON), 0);
+  EXPECT_EQ(ui_->PushControlEvent(panel, TP_NUM), 0);
+  EXPECT_EQ(SetInputMode(panel, TP_BUTTON, 0), 0);
+  ::testing::internal::CaptureStderr();
+  ASSERT_NE(GetUserEvent(0, &p, &c), 0);
+  EXPECT_EQ(c, TP_NUM);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "headless: dropped the user event of control 9 of panel " +
+                                                          std::to_string(panel) + ": the user could not operate it\n");
 }
 
 TEST_F(HeadlessTest, PopupsAreAnsweredFromTheQueuesAndLogged) {
@@ -368,7 +390,7 @@ TEST_F(HeadlessTest, PopupsAreAnsweredFromTheQueuesAndLogged) {
   EXPECT_EQ(ConfirmPopup("", "This file exists. Do you want to overwrite it?"), 1);
   EXPECT_EQ(ConfirmPopup("", "Again?"), 0);
   EXPECT_EQ(GenericMessagePopup("Serial number", "Mismatch", {"Continue", "Change", "Cancel"}), 3);
-  EXPECT_EQ(GenericMessagePopup("Serial number", "Mismatch", {"Continue", "Cancel"}), 1);
+  EXPECT_EQ(GenericMessagePopup("Serial number", "Mismatch", {"Continue", "Cancel"}), 2);  // as Escape
   EXPECT_EQ(MessagePopup("Error", "Can't open resource file."), 0);
   EXPECT_EQ(ui_->PendingAnswers(), 0u);
 
@@ -395,6 +417,32 @@ TEST_F(HeadlessTest, PopupsAreAnsweredFromTheQueuesAndLogged) {
   EXPECT_TRUE(ui_->Popups().empty());
 }
 
+TEST_F(HeadlessTest, QueuedAnswersAreTakenAsTheUserWouldGiveThem) {
+  // A name typed into the file dialog is in the dialog's directory; a dialog restricted to one
+  // extension adds it.
+  std::ofstream((dir_ / "kept.gph").string()) << "x";
+  ui_->QueueFileSelect("kept");
+  ui_->QueueFileSelect("fresh.dat");
+  ui_->QueueFileSelect(VAL_EXISTING_FILE_SELECTED, "typed.GPH");
+  std::string path;
+  EXPECT_EQ(FileSelectPopup(dir_.c_str(), "*.gph", "", "t", VAL_OK_BUTTON, 0, 1, 1, 0, &path),
+            VAL_EXISTING_FILE_SELECTED);
+  EXPECT_EQ(path, (dir_ / "kept.gph").string());
+  EXPECT_EQ(FileSelectPopup(dir_.c_str(), "*.*", "", "t", VAL_OK_BUTTON, 0, 1, 1, 0, &path), VAL_NEW_FILE_SELECTED);
+  EXPECT_EQ(path, (dir_ / "fresh.dat").string());
+  EXPECT_EQ(FileSelectPopup(dir_.c_str(), "*.gph", "", "t", VAL_OK_BUTTON, 0, 1, 1, 0, &path),
+            VAL_EXISTING_FILE_SELECTED);
+  EXPECT_EQ(path, (dir_ / "typed.GPH").string());
+
+  // A button the popup does not show cannot be pressed: the answer is Escape's, the last button.
+  ui_->QueueGenericAnswer(4);
+  ui_->QueueGenericAnswer(0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(GenericMessagePopup("t", "m", {"a", "b", "c", "d"}), 3);
+  EXPECT_EQ(GenericMessagePopup("t", "m", {}), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("GenericMessagePopup has no button 4"), std::string::npos);
+}
+
 TEST_F(HeadlessTest, MenuItemsAreAddedDimmedAndChecked) {
   int panel = LoadTestPanel();
   int bar = LoadMenuBar(panel, uir_, 1);
@@ -415,10 +463,16 @@ TEST_F(HeadlessTest, MenuItemsAreAddedDimmedAndChecked) {
   EXPECT_EQ(SetMenuBarAttribute(bar, 77, ATTR_CHECKED, 1), UIE_BAD_CONTROL);
   EXPECT_EQ(SetMenuBarAttribute(bar + 100, TB_FILE_OPEN, ATTR_CHECKED, 1), UIE_BAD_HANDLE);
   EXPECT_EQ(SetMenuBarAttribute(bar, TB_FILE, ATTR_DIMMED, 1), 0);  // a whole menu
+  EXPECT_EQ(SetMenuBarAttribute(bar, 0, ATTR_DIMMED, 1), 0);        // the whole bar
+  EXPECT_EQ(GetMenuBarAttribute(bar, 0, ATTR_DIMMED, &value), 0);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(SetMenuBarAttribute(bar, TB_FILE_SEP, ATTR_CHECKED, 1), UIE_BAD_ATTRIBUTE);
+  EXPECT_EQ(SetMenuBarAttribute(bar, TB_FILE, ATTR_CHECKED, 1), UIE_BAD_ATTRIBUTE);
+  EXPECT_EQ(SetMenuBarAttribute(bar, TB_FILE, ATTR_DIMMED, 0), 0);
+  EXPECT_EQ(SetMenuBarAttribute(bar, 0, ATTR_DIMMED, 0), 0);
 
   int added = NewMenuItem(bar, TB_FILE, "Diagnostics...", TB_FILE_SEP);
-  ASSERT_GT(added, 0);
-  for (int used : {bar, TB_FILE, TB_FILE_OPEN, TB_FILE_SEP, TB_FILE_EXIT}) EXPECT_NE(added, used);
+  EXPECT_EQ(added, TB_FILE_EXIT + 1);  // one above the largest number of the bar
   EXPECT_EQ(ui_->MenuItemNumbers(bar, TB_FILE), (std::vector<int>{TB_FILE_OPEN, added, TB_FILE_SEP, TB_FILE_EXIT}));
   EXPECT_EQ(ui_->FindMenuItem(bar, added)->label, "Diagnostics...");
   int last = NewMenuItem(bar, TB_FILE, "Last", -1);
@@ -428,6 +482,7 @@ TEST_F(HeadlessTest, MenuItemsAreAddedDimmedAndChecked) {
   EXPECT_EQ(NewMenuItem(bar, 99, "x", -1), UIE_BAD_CONTROL);
   EXPECT_EQ(NewMenuItem(bar, TB_FILE, "x", 99), UIE_BAD_CONTROL);
   EXPECT_EQ(NewMenuItem(bar + 100, TB_FILE, "x", -1), UIE_BAD_HANDLE);
+  EXPECT_EQ(DisplayPanel(panel), 0);
   EXPECT_EQ(ui_->PushMenuEvent(bar, added), 0);
   int p = 0, c = 0;
   ASSERT_NE(GetUserEvent(0, &p, &c), 0);

@@ -59,7 +59,8 @@ TEST(UirTest, ParsesEveryFormOfTheFormat) {
       "  control P_RING 4 ring top=0 left=0 height=0 width=0 items=\"a|b|c\" value=1 label=\"Two\\nlines\"\n"
       "  control P_LED 5 led top=0 left=0 height=1 width=1 color=0x00FF00 oncolor=0xff0000 visible=0\n"
       "  control P_STRIP 6 stripchart top=0 left=0 height=1 width=1 traces=18 points=100 xname=\"t\"\n"
-      "  control P_GRAPH 7 graph top=0 left=0 height=1 width=1 xname=\"x\" yname=\"y\" shortcut=\"F5\"\n"
+      "  control P_GRAPH 7 graph top=0 left=0 height=1 width=1 xname=\"x\" yname=\"y\"\n"
+      "  control P_GO 8 command top=0 left=0 height=1 width=1 shortcut=\"F5\"\n"
       "end\n"
       "menubar BAR 7\n"
       "  menu BAR_M 2 \"&Menu\"\n"
@@ -75,7 +76,7 @@ TEST(UirTest, ParsesEveryFormOfTheFormat) {
   EXPECT_EQ(panel.title, "A \"quoted\" \\ title;");
   EXPECT_EQ(panel.top, -5);
   EXPECT_EQ(panel.width, 40);
-  ASSERT_EQ(panel.controls.size(), 5u);
+  ASSERT_EQ(panel.controls.size(), 6u);
 
   const UirControl* numeric = panel.Find(3);
   ASSERT_NE(numeric, nullptr);
@@ -100,7 +101,7 @@ TEST(UirTest, ParsesEveryFormOfTheFormat) {
 
   EXPECT_EQ(panel.Find(6)->IntOption("traces", 0), 18);
   EXPECT_EQ(panel.Find(7)->Option("yname"), "y");
-  EXPECT_EQ(panel.Find(7)->Option("shortcut"), "F5");
+  EXPECT_EQ(panel.Find(8)->Option("shortcut"), "F5");
 
   ASSERT_EQ(file.menuBars.size(), 1u);
   const UirMenuBar& bar = file.menuBars[0];
@@ -152,21 +153,38 @@ TEST(UirTest, MalformedTextsAreRefusedWithTheirReason) {
       {"panel P 1 \"T\" top=0 top=0 left=0 height=1 width=10\nend\n", "line 1: panel P: key top given twice"},
       {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 led top=0 left=0 height=1 width=1 size=3\nend\n",
        "line 2: control C: unknown key size"},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 led top=0 left=0 height=1 width=1 items=\"a\"\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 led top=0 left=0 height=1 width=1 "
+       "items=\"a\"\nend\n",
        "line 2: control C: items= is only for ring and checklist controls"},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 led top=0 left=0 height=1 width=1 color=red\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 led top=0 left=0 height=1 width=1 "
+       "color=red\nend\n",
        "line 2: control C: color=red is not a colour 0xRRGGBB"},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 led top=0 left=0 height=1 width=1 dimmed=2\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 led top=0 left=0 height=1 width=1 "
+       "dimmed=2\nend\n",
        "line 2: control C: dimmed must be 0 or 1"},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 numeric top=0 left=0 height=1 width=1 value=abc\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 numeric top=0 left=0 height=1 width=1 "
+       "value=abc\nend\n",
        "line 2: control C: value= is not a number"},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 graph top=0 left=0 height=1 width=1 value=1\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 graph top=0 left=0 height=1 width=1 "
+       "value=1\nend\n",
        "line 2: control C: this kind of control has no value="},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 stripchart top=0 left=0 height=1 width=1 traces=0\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 graph top=0 left=0 height=1 width=1 "
+       "shortcut=\"F5\"\nend\n",
+       "line 2: control C: shortcut= is only for command and toggle controls"},
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 numeric top=0 left=0 height=1 width=1 min=2 "
+       "max=1\nend\n",
+       "line 2: control C: min= is above max="},
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 numeric top=0 left=0 height=1 width=1 "
+       "max=nan\nend\n",
+       "line 2: control C: max= is not a number"},
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 stripchart top=0 left=0 height=1 width=1 "
+       "traces=0\nend\n",
        "line 2: control C: traces= must be at least 1"},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 string top=0 left=0 height=1 width=1 label=\"a\\tb\"\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 string top=0 left=0 height=1 width=1 "
+       "label=\"a\\tb\"\nend\n",
        "line 2: unknown escape \\t in text"},
-      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 string top=0 left=0 height=1 width=1 label=\nend\n",
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 string top=0 left=0 height=1 width=1 "
+       "label=\nend\n",
        "line 2: key \"label\" without a value"},
       {"panel P 1 \"T\"x top=0 left=0 height=1 width=10\nend\n", "line 1: text must be followed by a blank"},
       {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  menu M 2 \"M\"\nend\n", "line 2: menu outside a menubar"},

@@ -11,26 +11,9 @@
 #include "platform/system.h"
 
 using headless::IsListKind;
+using headless::IsOperableKind;
 using headless::IsPlotKind;
 using headless::IsTextKind;
-
-namespace {
-
-// Splits "a|b|c" into its items; an empty text has none.
-std::vector<std::string> SplitItems(const std::string& text) {
-  std::vector<std::string> items;
-  if (text.empty()) return items;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t bar = text.find('|', start);
-    items.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
-    start = bar + 1;
-  }
-  return items;
-}
-
-}  // namespace
 
 HeadlessBackend* HeadlessBackend::InstallHeadless() {
   auto backend = std::make_unique<HeadlessBackend>();
@@ -108,6 +91,7 @@ int HeadlessBackend::LoadPanel(int parent, const std::string& file, int id) {
   panel.width = source->width;
   for (const UirControl& c : source->controls) {
     Control control;
+    control.def = c;
     control.number = c.number;
     control.kind = c.kind;
     control.top = c.top;
@@ -119,26 +103,15 @@ int HeadlessBackend::LoadPanel(int parent, const std::string& file, int id) {
     control.dimmed = c.IntOption("dimmed", 0) != 0;
     control.shortcut = c.Option("shortcut");
     control.textColor = c.IntOption("color", control.textColor);
-    control.frameColor = c.IntOption("oncolor", control.frameColor);
+    control.frameColor = c.IntOption("oncolor", c.kind == CtrlKind::Led ? kUirLedOnColor : kUirButtonColor);
     control.precision = c.IntOption("precision", control.precision);
     control.xname = c.Option("xname");
     control.yname = c.Option("yname");
     control.plotAreaWidth = c.width;
     if (IsPlotKind(c.kind)) InitPlotControl(control, c);
-    std::vector<std::string> items = SplitItems(c.Option("items"));
+    std::vector<std::string> items = c.Items();
     for (std::size_t i = 0; i < items.size(); ++i) control.items.push_back({items[i], static_cast<int>(i), false});
-    if (!control.items.empty()) control.index = 0;
-    std::string value = c.Option("value");
-    if (IsTextKind(c.kind)) {
-      control.text = c.kind == CtrlKind::TextMsg && value.empty() ? control.label : value;
-      if (c.kind == CtrlKind::TextMsg) control.label = control.text;
-    } else if (!value.empty()) {
-      control.value = std::strtod(value.c_str(), nullptr);
-      if (IsListKind(c.kind)) {
-        int wanted = static_cast<int>(control.value);
-        if (wanted >= 0 && wanted < static_cast<int>(control.items.size())) control.index = wanted;
-      }
-    }
+    ResetValue(&control);
     panel.controls.emplace(c.number, std::move(control));
   }
   int handle = nextHandle_++;
@@ -242,29 +215,74 @@ int HeadlessBackend::GetPanelAttribute(int panel, int attr, int* value) {
 
 int HeadlessBackend::PushControlEvent(int panel, int control) {
   int status = 0;
-  if (!FindControl(panel, control, &status)) return status;
+  const Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (!IsOperableKind(c->kind)) return UIE_BAD_CONTROL;
   events_.emplace_back(panel, control);
   return 0;
 }
 
 int HeadlessBackend::PushMenuEvent(int menuBar, int item) {
-  if (menuBars_.find(menuBar) == menuBars_.end()) return UIE_BAD_HANDLE;
+  auto bar = menuBars_.find(menuBar);
+  if (bar == menuBars_.end()) return UIE_BAD_HANDLE;
   const MenuItem* entry = FindMenuItem(menuBar, item);
-  if (!entry || entry->separator) return UIE_BAD_CONTROL;
+  bool title = false;
+  for (const Menu& menu : bar->second.menus) title = title || menu.self.number == item;
+  if (!entry || entry->separator || title) return UIE_BAD_CONTROL;
   events_.emplace_back(menuBar, item);
   return 0;
 }
 
-int HeadlessBackend::GetUserEvent(int wait, int* panel, int* control) {
-  if (events_.empty()) {
-    if (wait) std::fputs("headless: GetUserEvent would wait forever: no user event queued\n", stderr);
-    return 0;
+bool HeadlessBackend::PanelShown(int panel) const {
+  // A child panel is a window of its own: shown or hidden whatever its parent is.
+  const Panel* p = FindPanel(panel);
+  return p && p->visible;
+}
+
+int HeadlessBackend::TopPopup() const {
+  for (auto it = popupStack_.rbegin(); it != popupStack_.rend(); ++it) {
+    const Panel* p = FindPanel(*it);
+    if (p && p->visible) return *it;
   }
-  auto [p, c] = events_.front();
-  events_.pop_front();
-  if (panel) *panel = p;
-  if (control) *control = c;
-  return 1;
+  return 0;
+}
+
+bool HeadlessBackend::UserCanOperate(int panel, int control) const {
+  const Panel* p = FindPanel(panel);
+  const Control* c = FindControl(panel, control);
+  if (!p || !c || p->dimmed || !PanelShown(panel) || !c->visible || c->dimmed) return false;
+  const int popup = TopPopup();
+  return popup == 0 || popup == panel;
+}
+
+bool HeadlessBackend::UserCanChoose(int menuBar, int item) const {
+  auto bar = menuBars_.find(menuBar);
+  if (bar == menuBars_.end() || bar->second.dimmed || !PanelShown(bar->second.panel) || TopPopup() != 0) return false;
+  for (const Menu& menu : bar->second.menus) {
+    for (const MenuItem& entry : menu.items) {
+      if (entry.number == item) return !menu.self.dimmed && !entry.dimmed && !entry.separator;
+    }
+  }
+  return false;
+}
+
+int HeadlessBackend::GetUserEvent(int wait, int* panel, int* control) {
+  while (!events_.empty()) {
+    auto [p, c] = events_.front();
+    events_.pop_front();
+    const bool menu = menuBars_.count(p) != 0;
+    if (menu ? !UserCanChoose(p, c) : !UserCanOperate(p, c)) {
+      // The scripted click landed where a user could not click: gone, hidden, dimmed or behind a popup.
+      std::fprintf(stderr, "headless: dropped the user event of %s %d of %s %d: the user could not operate it\n",
+                   menu ? "item" : "control", c, menu ? "menu bar" : "panel", p);
+      continue;
+    }
+    if (panel) *panel = p;
+    if (control) *control = c;
+    return 1;
+  }
+  if (wait) std::fputs("headless: GetUserEvent would wait forever: no user event queued\n", stderr);
+  return 0;
 }
 
 // ---- reading back ----
@@ -301,9 +319,4 @@ int HeadlessBackend::ActivePanel() const {
 int HeadlessBackend::ActiveCtrl(int panel) const {
   const Panel* p = FindPanel(panel);
   return p ? p->activeCtrl : -1;
-}
-
-int HeadlessBackend::DefaultCtrlOf(int panel) const {
-  const Panel* p = FindPanel(panel);
-  return p ? p->defaultCtrl : -1;
 }

@@ -1,7 +1,8 @@
 // The headless user-interface backend: panels and menu bars are loaded from the resource file and
 // held as values; nothing is drawn and nothing waits. Tests (and marsolt-cli) script the user: they
 // push user events, queue the answers of popups, and read back what the controls hold, what was
-// plotted and which popups appeared.
+// plotted and which popups appeared. What the program can observe is the same as on the Qt backend
+// (tests/platform/qt/backend_agreement_test.cpp holds the two side by side).
 //
 // Behaviour worth knowing when writing a test:
 // - LoadPanel and LoadMenuBar read the resource file through CachedUirFile; a file name without a
@@ -9,17 +10,31 @@
 //   Panel and menu-bar handles come from one counter, so a menu event's panel never equals a panel.
 // - Values are typed by the control's kind: numbers for numeric, toggle, LED, ring and check-list
 //   controls (a ring's or list's value is the value of its current item; setting a value selects the
-//   first item with that value), texts for string, text-message and text-box controls (a text
-//   message's value and label are one text). Any other pairing gives UIE_BAD_CONTROL.
+//   first item with exactly that value), texts for string, text-message and text-box controls (a
+//   text message's value and label are one text). Rings and check lists also take and give texts:
+//   the current item's label, and setting a label selects the first item with that label. Any other
+//   pairing gives UIE_BAD_CONTROL. A numeric control holds its value within the resource's min= and
+//   max=. DefaultCtrl puts back the value the control was loaded with.
 // - Graphs and strip charts follow the rules in platform/plot_rules.h, as the Qt backend does: the
 //   same defaults, plot styles, axis modes and limits. A strip chart takes one value per trace
 //   (ATTR_NUM_TRACES, 1 to 64; default the resource's traces=, else 1; values beyond the trace count
 //   are ignored); traces of SetTraceAttribute count from 1. Its x axis follows its points.
+// - Pushed events are the user's clicks: PushControlEvent refuses controls a user cannot operate
+//   (text messages, text boxes, LEDs, decorations, graphs, strip charts) and PushMenuEvent menu titles
+//   and separators. A pushed event changes no value: a script sets first what the user's click or
+//   typing would have set (a toggle's new state, a number). GetUserEvent hands an event back only if
+//   the user could have made it at the moment the program takes it, as on the screen: the panel shown
+//   (a child panel is a window of its own, shown whatever its parent is) and not dimmed, the control
+//   visible and not dimmed, no other panel installed as popup on top of it; for a menu item, the item,
+//   its menu and the menu bar not dimmed, the bar's panel shown and no popup installed. Other events
+//   are dropped, with a note on standard error.
 // - GetUserEvent never blocks: with no event queued it returns 0 (and with wait non-zero also prints
 //   "headless: GetUserEvent would wait forever: no user event queued" on standard error, since the
 //   test forgot to queue the event the program waits for).
 // - A popup without a queued answer is recorded and answered as cancelled: FileSelectPopup
-//   VAL_NO_FILE_SELECTED, ConfirmPopup 0 (No), GenericMessagePopup 1 (the first button).
+//   VAL_NO_FILE_SELECTED, ConfirmPopup 0 (No), GenericMessagePopup the last of its buttons (the one
+//   Escape presses). A queued file name is taken as typed into the dialog: a relative name is in the
+//   dialog's directory, and with restrictExtension the pattern's extension is added when missing.
 // - SavePanelState writes a text file of this backend's own (see panel_state_file.h); several
 //   state indices share one file.
 #pragma once
@@ -134,8 +149,7 @@ class HeadlessBackend : public UiBackend {
   int MenuBarOf(int panel) const;
   // The panel last displayed or installed as popup (top of the popup stack first), 0 when none.
   int ActivePanel() const;
-  int ActiveCtrl(int panel) const;   // -1 for a bad handle, 0 when never set
-  int DefaultCtrlOf(int panel) const;
+  int ActiveCtrl(int panel) const;  // -1 for a bad handle, 0 when never set
   // Panels handed to PrintPanel, in order.
   const std::vector<int>& Printed() const { return printed_; }
 
@@ -212,6 +226,7 @@ class HeadlessBackend : public UiBackend {
   static constexpr int kNotPlotAttribute = 1;
 
   struct Control {
+    UirControl def;  // as the resource file describes it (DefaultCtrl)
     int number = 0;
     CtrlKind kind = CtrlKind::Decoration;
     double value = 0;
@@ -252,7 +267,6 @@ class HeadlessBackend : public UiBackend {
     bool dimmed = false;
     std::map<int, Control> controls;
     int activeCtrl = 0;
-    int defaultCtrl = 0;
     int menuBar = 0;
   };
 
@@ -263,6 +277,8 @@ class HeadlessBackend : public UiBackend {
 
   struct MenuBar {
     int panel = 0;
+    bool dimmed = false;  // the whole bar (item 0)
+    int lastNumber = 0;   // the largest item number given out so far
     std::vector<Menu> menus;
   };
 
@@ -278,6 +294,7 @@ class HeadlessBackend : public UiBackend {
   Control* FindControl(int panel, int control, int* status);
   const Control* FindControl(int panel, int control) const;
   MenuItem* FindMenuItemMutable(int menuBar, int item);
+  static bool Checkable(const MenuBar& bar, const MenuItem& entry);
   const UirFile* Resources(const std::string& file);
   // Graphs and strip charts (headless_backend_graphs.cpp).
   static void InitPlotControl(Control& c, const UirControl& def);
@@ -287,6 +304,13 @@ class HeadlessBackend : public UiBackend {
   static void FollowData(Control& c);
   static void Changed(Control& c);
   void Activate(int panel);
+  // The value the resource file gives the control.
+  static void ResetValue(Control* c);
+  // Whether the user could operate the control, or choose the menu item, now.
+  bool PanelShown(int panel) const;
+  int TopPopup() const;  // the newest installed popup that is shown, 0 when none
+  bool UserCanOperate(int panel, int control) const;
+  bool UserCanChoose(int menuBar, int item) const;
 
   std::map<int, Panel> panels_;
   std::map<int, MenuBar> menuBars_;

@@ -21,4 +21,12 @@ inline bool IsListKind(CtrlKind kind) { return kind == CtrlKind::Ring || kind ==
 
 inline bool IsPlotKind(CtrlKind kind) { return kind == CtrlKind::Graph || kind == CtrlKind::StripChart; }
 
+inline bool IsButtonKind(CtrlKind kind) { return kind == CtrlKind::Command || kind == CtrlKind::Toggle; }
+
+// The kinds a user can operate (the others only show something and give no events).
+inline bool IsOperableKind(CtrlKind kind) {
+  return kind == CtrlKind::Command || kind == CtrlKind::Toggle || kind == CtrlKind::Numeric ||
+         kind == CtrlKind::String || kind == CtrlKind::Ring || kind == CtrlKind::CheckList;
+}
+
 }  // namespace headless

@@ -3,6 +3,15 @@
 
 #include "platform/headless/headless_backend.h"
 
+// Only items carry check marks: not separators, nor the titles of menus.
+bool HeadlessBackend::Checkable(const MenuBar& bar, const MenuItem& entry) {
+  if (entry.separator) return false;
+  for (const Menu& menu : bar.menus) {
+    if (&menu.self == &entry) return false;
+  }
+  return true;
+}
+
 HeadlessBackend::MenuItem* HeadlessBackend::FindMenuItemMutable(int menuBar, int item) {
   auto bar = menuBars_.find(menuBar);
   if (bar == menuBars_.end()) return nullptr;
@@ -27,12 +36,15 @@ int HeadlessBackend::LoadMenuBar(int panel, const std::string& file, int id) {
   if (!source) return UIE_NO_RESOURCE;
   MenuBar bar;
   bar.panel = panel;
+  bar.lastNumber = id;
   for (const UirMenu& m : source->menus) {
     Menu menu;
     menu.self.number = m.number;
     menu.self.label = m.label;
+    bar.lastNumber = std::max(bar.lastNumber, m.number);
     for (const UirMenuItem& i : m.items) {
       menu.items.push_back(MenuItem{i.number, i.label, i.separator, i.shortcut, i.checked, i.dimmed});
+      bar.lastNumber = std::max(bar.lastNumber, i.number);
     }
     bar.menus.push_back(std::move(menu));
   }
@@ -56,12 +68,8 @@ int HeadlessBackend::NewMenuItem(int menuBar, int menu, const std::string& label
                       [before](const MenuItem& i) { return i.number == before; });
     if (at == target->items.end()) return UIE_BAD_CONTROL;
   }
-  int number = menuBar;  // numbers of one bar never collide with its handle or its items
-  for (const Menu& m : bar->second.menus) {
-    number = std::max(number, m.self.number);
-    for (const MenuItem& i : m.items) number = std::max(number, i.number);
-  }
-  ++number;
+  // One above every number the bar has used, its own resource number included.
+  const int number = ++bar->second.lastNumber;
   MenuItem item;
   item.number = number;
   item.label = label;
@@ -70,25 +78,49 @@ int HeadlessBackend::NewMenuItem(int menuBar, int menu, const std::string& label
 }
 
 int HeadlessBackend::SetMenuBarAttribute(int menuBar, int item, int attr, int value) {
-  if (menuBars_.find(menuBar) == menuBars_.end()) return UIE_BAD_HANDLE;
+  auto bar = menuBars_.find(menuBar);
+  if (bar == menuBars_.end()) return UIE_BAD_HANDLE;
+  if (item == 0) {  // the whole menu bar
+    if (attr != ATTR_DIMMED) return UIE_BAD_ATTRIBUTE;
+    bar->second.dimmed = value != 0;
+    return 0;
+  }
   MenuItem* entry = FindMenuItemMutable(menuBar, item);
   if (!entry) return UIE_BAD_CONTROL;
   switch (attr) {
-    case ATTR_DIMMED: entry->dimmed = value != 0; return 0;
-    case ATTR_CHECKED: entry->checked = value != 0; return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+    case ATTR_DIMMED:
+      entry->dimmed = value != 0;
+      return 0;
+    case ATTR_CHECKED:
+      if (!Checkable(bar->second, *entry)) return UIE_BAD_ATTRIBUTE;
+      entry->checked = value != 0;
+      return 0;
+    default:
+      return UIE_BAD_ATTRIBUTE;
   }
 }
 
 int HeadlessBackend::GetMenuBarAttribute(int menuBar, int item, int attr, int* value) {
-  if (menuBars_.find(menuBar) == menuBars_.end()) return UIE_BAD_HANDLE;
-  const MenuItem* entry = FindMenuItem(menuBar, item);
-  if (!entry) return UIE_BAD_CONTROL;
+  auto bar = menuBars_.find(menuBar);
+  if (bar == menuBars_.end()) return UIE_BAD_HANDLE;
   int result;
-  switch (attr) {
-    case ATTR_DIMMED: result = entry->dimmed; break;
-    case ATTR_CHECKED: result = entry->checked; break;
-    default: return UIE_BAD_ATTRIBUTE;
+  if (item == 0) {
+    if (attr != ATTR_DIMMED) return UIE_BAD_ATTRIBUTE;
+    result = bar->second.dimmed;
+  } else {
+    const MenuItem* entry = FindMenuItem(menuBar, item);
+    if (!entry) return UIE_BAD_CONTROL;
+    switch (attr) {
+      case ATTR_DIMMED:
+        result = entry->dimmed;
+        break;
+      case ATTR_CHECKED:
+        if (!Checkable(bar->second, *entry)) return UIE_BAD_ATTRIBUTE;
+        result = entry->checked;
+        break;
+      default:
+        return UIE_BAD_ATTRIBUTE;
+    }
   }
   if (value) *value = result;
   return 0;

@@ -1,9 +1,12 @@
 // Popups (answered from the queues the test filled), printing, and panel state of the headless
 // backend. The panel-state file's layout is documented in panel_state_file.h.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_backend_internal.h"
@@ -28,6 +31,34 @@ void HeadlessBackend::QueueConfirm(int answer) { confirmAnswers_.push_back(answe
 
 void HeadlessBackend::QueueGenericAnswer(int button) { genericAnswers_.push_back(button); }
 
+namespace {
+
+// The path a name typed into the file dialog stands for: relative names are in the dialog's
+// directory, and a dialog restricted to one extension adds it when the name lacks it.
+std::string TypedPath(const FileSelectRequest& request, const std::string& typed) {
+  std::filesystem::path path(typed);
+  if (path.is_relative()) {
+    std::error_code ignored;
+    std::filesystem::path base =
+        request.directory.empty() ? std::filesystem::current_path(ignored) : std::filesystem::path(request.directory);
+    path = base / path;
+  }
+  std::string result = path.string();
+  const std::string extension = std::filesystem::path(request.pattern).extension().string();
+  const bool single = extension.size() > 1 && extension.find_first_of("*?") == std::string::npos;
+  if (request.restrictExtension && single && path.has_filename()) {
+    const std::string have = path.extension().string();
+    auto lower = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    if (lower(have) != lower(extension)) result += extension;
+  }
+  return result;
+}
+
+}  // namespace
+
 int HeadlessBackend::FileSelectPopup(const FileSelectRequest& request, std::string* path) {
   PopupRecord record;
   record.kind = PopupKind::FileSelect;
@@ -38,10 +69,11 @@ int HeadlessBackend::FileSelectPopup(const FileSelectRequest& request, std::stri
     FileAnswer answer = fileAnswers_.front();
     fileAnswers_.pop_front();
     record.answer = answer.result;
+    const std::string chosen = answer.path.empty() ? answer.path : TypedPath(request, answer.path);
     if (answer.decideByExistence) {
-      record.answer = GetFileInfo(answer.path, nullptr) == 1 ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+      record.answer = GetFileInfo(chosen, nullptr) == 1 ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
     }
-    if (record.answer != VAL_NO_FILE_SELECTED) record.path = answer.path;
+    if (record.answer != VAL_NO_FILE_SELECTED) record.path = chosen;
   }
   if (path) *path = record.path;
   popups_.push_back(record);
@@ -77,10 +109,17 @@ int HeadlessBackend::GenericMessagePopup(const std::string& title, const std::st
   record.title = title;
   record.text = message;
   record.buttons = buttons;
-  record.answer = 1;
+  // At most three buttons are shown, and without any an OK button; Escape presses the last one.
+  const int shown = std::clamp(static_cast<int>(buttons.size()), 1, 3);
+  record.answer = shown;
   if (!genericAnswers_.empty()) {
-    record.answer = genericAnswers_.front();
+    const int button = genericAnswers_.front();
     genericAnswers_.pop_front();
+    if (button >= 1 && button <= shown) {
+      record.answer = button;
+    } else {
+      std::fprintf(stderr, "headless: GenericMessagePopup has no button %d: answered with Escape\n", button);
+    }
   }
   popups_.push_back(record);
   return record.answer;
@@ -202,6 +241,7 @@ int HeadlessBackend::RecallPanelState(int panel, const std::string& file, int in
     const std::string& key = w[0];
     if (key == "num" && w.size() == 3 && IsNumberKind(c.kind) && !IsListKind(c.kind)) {
       if (!ToDouble(w[2], &c.value)) return UIE_FILE_FAILED;
+      c.value = c.kind == CtrlKind::Numeric ? c.def.Clamp(c.value) : (c.value != 0 ? 1 : 0);
     } else if (key == "text" && w.size() == 3 && IsTextKind(c.kind)) {
       c.text = w[2];
       if (c.kind == CtrlKind::TextMsg) c.label = w[2];

@@ -77,7 +77,7 @@ int QtBackend::FindControl(int panel, int control, QtControl** out) const {
 void QtBackend::Queue(int panel, int control) { events_.emplace_back(panel, control); }
 
 int QtBackend::LoadPanel(int parent, const std::string& file, int id) {
-  QWidget* parentWindow = nullptr;
+  QtPanelWindow* parentWindow = nullptr;
   if (parent != 0) {
     QtPanel* p = FindPanel(parent);
     if (!p) return UIE_BAD_HANDLE;
@@ -175,12 +175,16 @@ int QtBackend::SetPanelAttribute(int panel, int attr, int value) {
   QtPanel* p = FindPanel(panel);
   if (!p) return UIE_BAD_HANDLE;
   QtPanelWindow* window = p->Window();
+  // A child panel's place is relative to its parent's content area.
+  const QtPanel* parent = FindPanel(p->parentHandle);
+  const int originTop = parent ? parent->Window()->ContentTop() : 0;
+  const int originLeft = parent ? parent->Window()->ContentLeft() : 0;
   switch (attr) {
     case ATTR_TOP:
-      window->SetContentPosition(value, window->ContentLeft());
+      window->SetContentPosition(originTop + value, window->ContentLeft());
       return 0;
     case ATTR_LEFT:
-      window->SetContentPosition(window->ContentTop(), value);
+      window->SetContentPosition(window->ContentTop(), originLeft + value);
       return 0;
     case ATTR_HEIGHT:
       window->SetContentSize(window->ContentWidth(), std::max(0, value));
@@ -211,13 +215,14 @@ int QtBackend::GetPanelAttribute(int panel, int attr, int* value) {
   QtPanel* p = FindPanel(panel);
   if (!p) return UIE_BAD_HANDLE;
   QtPanelWindow* window = p->Window();
+  const QtPanel* parent = FindPanel(p->parentHandle);
   int result = 0;
   switch (attr) {
     case ATTR_TOP:
-      result = window->ContentTop();
+      result = window->ContentTop() - (parent ? parent->Window()->ContentTop() : 0);
       break;
     case ATTR_LEFT:
-      result = window->ContentLeft();
+      result = window->ContentLeft() - (parent ? parent->Window()->ContentLeft() : 0);
       break;
     case ATTR_HEIGHT:
       result = window->ContentHeight();
@@ -244,6 +249,49 @@ void QtBackend::WaitBriefly() {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+bool QtBackend::PanelShown(int panel) const {
+  // A child panel is a dialog window: shown or hidden whatever its parent is.
+  QtPanel* p = FindPanel(panel);
+  return p && p->Window()->isVisible();
+}
+
+int QtBackend::TopPopup() const {
+  for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
+    QtPanel* p = FindPanel(*it);
+    if (p && p->Window()->isVisible()) return *it;
+  }
+  return 0;
+}
+
+bool QtBackend::UserCanOperate(int panel, int control) const {
+  QtPanel* p = FindPanel(panel);
+  QtControl* c = p ? p->Control(control) : nullptr;
+  if (!c || !c->Operable() || !p->Window()->Content()->isEnabled() || !PanelShown(panel)) return false;
+  const int popup = TopPopup();
+  return popup == 0 || popup == panel;
+}
+
+bool QtBackend::UserCanChoose(int menuBar, int item) const {
+  auto entry = menuBars_.find(menuBar);
+  return entry != menuBars_.end() && entry->second.bar->Choosable(item) && PanelShown(entry->second.panel) &&
+         TopPopup() == 0;
+}
+
+bool QtBackend::TakeEvent(int* panel, int* control) {
+  while (!events_.empty()) {
+    const auto [p, c] = events_.front();
+    events_.pop_front();
+    // What was queued before the program dimmed, hid or covered it is no longer the user's to do.
+    const bool menu = menuBars_.count(p) != 0;
+    if (menu ? !UserCanChoose(p, c) : !UserCanOperate(p, c)) continue;
+    idlePolls_ = 0;
+    if (panel) *panel = p;
+    if (control) *control = c;
+    return true;
+  }
+  return false;
+}
+
 int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
   const bool busy = activity_ != activityAtLastPoll_;
   if (wait != 0 || !busy || !processed_.isValid() || processed_.elapsed() >= processPause_) {
@@ -253,19 +301,16 @@ int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
     processPause_ = std::max(kBusyProcessMs, kBusyIdleShare * took.elapsed());
     processed_.start();
   }
-  if (wait != 0) {
-    while (events_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  } else if (events_.empty()) {
-    idlePolls_ = activity_ == activityAtLastPoll_ ? idlePolls_ + 1 : 0;
-    activityAtLastPoll_ = activity_;
-    if (idlePolls_ >= kIdlePolls) WaitBriefly();
+  while (!TakeEvent(panel, control)) {
+    if (wait == 0) {
+      idlePolls_ = activity_ == activityAtLastPoll_ ? idlePolls_ + 1 : 0;
+      activityAtLastPoll_ = activity_;
+      if (idlePolls_ < kIdlePolls) return 0;
+      WaitBriefly();
+      return TakeEvent(panel, control) ? 1 : 0;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  if (events_.empty()) return 0;
-  idlePolls_ = 0;
-  const auto [p, c] = events_.front();
-  events_.pop_front();
-  if (panel) *panel = p;
-  if (control) *control = c;
   return 1;
 }
 

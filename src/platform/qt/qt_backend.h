@@ -2,7 +2,12 @@
 // from the resource file on real widgets, and the user-event queue fed by their signals.
 //
 // A panel without a parent is a top-level window; a panel with a parent is a dialog of the parent's
-// window. Panel and menu-bar handles come from one counter, so a handle names one or the other.
+// window, placed (ATTR_TOP, ATTR_LEFT) relative to the parent's content area. Panel and menu-bar
+// handles come from one counter, so a handle names one or the other.
+//
+// GetUserEvent reports what the user did only while the user could still do it: an event queued for
+// a control or menu item that has since been dimmed, hidden, discarded or covered by a popup is
+// dropped, so the program never sees a click on something it has switched off.
 // Needs a QApplication to exist before it is made.
 #pragma once
 
@@ -113,6 +118,13 @@ class QtBackend : public UiBackend {
   int FindGraph(int panel, int control, bool strip, QtGraph** out) const;
   QtMenuBar* FindMenuBar(int menuBar) const;
   void Queue(int panel, int control);
+  // Whether the user could operate the control, or choose the menu item, now: see GetUserEvent.
+  bool PanelShown(int panel) const;
+  int TopPopup() const;  // the newest installed popup that is shown, 0 when none
+  bool UserCanOperate(int panel, int control) const;
+  bool UserCanChoose(int menuBar, int item) const;
+  // Takes the oldest queued event the user could still have made, dropping the others before it.
+  bool TakeEvent(int* panel, int* control);
   void ArmShortcuts(QtPanel* panel);
   // The window message boxes and file dialogs belong to: the top popup, else the active window.
   QWidget* DialogParent() const;

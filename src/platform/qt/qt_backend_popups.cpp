@@ -70,6 +70,7 @@ int QtBackend::GenericMessagePopup(const std::string& title, const std::string& 
 }
 
 int QtBackend::FileSelectPopup(const FileSelectRequest& request, std::string* path) {
+  if (path) path->clear();  // a cancelled choice leaves no stale name behind
   const QString base = QDir(request.directory.empty() ? QDir::currentPath() : Q(request.directory)).absolutePath();
   QFileDialog dialog(DialogParent(), Q(request.title), base);
   dialog.setOption(QFileDialog::DontUseNativeDialog);

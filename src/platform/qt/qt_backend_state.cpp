@@ -7,8 +7,8 @@
 //   state INDEX PANELNAME                     opens the block of state INDEX
 //   num CONTROL VALUE                         numeric, toggle and LED values ("%.17g")
 //   text CONTROL "TEXT"                       string, text message and text box values (\" \\ \n escaped)
-//   index CONTROL I                           ring or list: current item
-//   checks CONTROL N C1 ... CN                list: check mark (0/1) of each item
+//   item CONTROL "LABEL" VALUE CHECKED        ring or list: one item, in order (CHECKED 0/1)
+//   index CONTROL I                           ring or list: current item, after its items
 //   axes CONTROL XMIN XMAX YMIN YMAX          graph or strip chart: shown ranges
 //   scale CONTROL XDIVS YDIVS YREVERSE        graph or strip chart: divisions (-1 automatic), y reversal
 //   plot CONTROL RRGGBB N X1 Y1 ... XN YN PLOTSTYLE POINTSTYLE LINESTYLE FREQUENCY
@@ -19,7 +19,8 @@
 //   row CONTROL V1 ... VTRACES                strip chart: one point per trace, oldest row first
 //   end                                       closes the block
 //
-// Recalling reads the whole block before it changes anything, so a damaged file changes nothing.
+// Recalling reads the whole block before it changes anything, so a damaged file, or a state saved
+// from another panel, changes nothing.
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/qt/qt_backend.h"
@@ -115,18 +117,15 @@ void WriteState(const QtPanel& panel, int index, std::ostream& out) {
       case CtrlKind::Ring:
       case CtrlKind::CheckList: {
         int current = -1, count = 0;
+        control->NumItems(&count);
+        for (int i = 0; i < count; ++i) {
+          int checked = 0;
+          control->IsItemChecked(i, &checked);  // a ring has none: stays 0
+          out << "item " << number << ' ' << Quote(control->ItemLabel(i)) << ' ' << control->ItemValue(i) << ' '
+              << checked << '\n';
+        }
         control->GetIndex(&current);
         out << "index " << number << ' ' << current << '\n';
-        if (control->Kind() == CtrlKind::CheckList) {
-          control->NumItems(&count);
-          out << "checks " << number << ' ' << count;
-          for (int i = 0; i < count; ++i) {
-            int checked = 0;
-            control->IsItemChecked(i, &checked);
-            out << ' ' << checked;
-          }
-          out << '\n';
-        }
         break;
       }
       case CtrlKind::Graph:
@@ -228,7 +227,7 @@ bool ParseBlock(const std::vector<std::string>& lines, std::vector<Item>* items)
     in >> item.keyword;
     if (item.keyword == "end") return i + 1 == lines.size();
     if (!(in >> item.control)) return false;
-    if (item.keyword == "text") {
+    if (item.keyword == "text" || item.keyword == "item") {
       if (!Unquote(in, &item.text)) return false;
     } else if (item.keyword == "plot" || item.keyword == "trace") {
       std::string color;
@@ -241,8 +240,8 @@ bool ParseBlock(const std::vector<std::string>& lines, std::vector<Item>* items)
       char* end = nullptr;
       item.numbers.push_back(static_cast<double>(std::strtol(color.c_str(), &end, 16)));
       if (*end != '\0') return false;
-    } else if (item.keyword != "num" && item.keyword != "index" && item.keyword != "checks" && item.keyword != "axes" &&
-               item.keyword != "scale" && item.keyword != "strip" && item.keyword != "row") {
+    } else if (item.keyword != "num" && item.keyword != "index" && item.keyword != "axes" && item.keyword != "scale" &&
+               item.keyword != "strip" && item.keyword != "row") {
       return false;
     }
     double value = 0;
@@ -254,6 +253,7 @@ bool ParseBlock(const std::vector<std::string>& lines, std::vector<Item>* items)
 }
 
 void Apply(QtPanel* panel, const std::vector<Item>& items) {
+  std::set<int> refilled;  // lists whose items the state replaces
   for (const Item& item : items) {
     QtControl* control = panel->Control(item.control);
     if (!control) continue;
@@ -263,12 +263,15 @@ void Apply(QtPanel* panel, const std::vector<Item>& items) {
       control->SetNum(n[0]);
     } else if (item.keyword == "text") {
       control->SetText(item.text);
-    } else if (item.keyword == "index" && !n.empty()) {
-      control->SetIndex(static_cast<int>(n[0]));
-    } else if (item.keyword == "checks" && !n.empty()) {
-      for (std::size_t i = 1; i < n.size() && i <= static_cast<std::size_t>(n[0]); ++i) {
-        control->CheckItem(static_cast<int>(i - 1), n[i] != 0);
+    } else if (item.keyword == "item" && n.size() == 2) {
+      if (refilled.insert(item.control).second) control->ClearList();
+      int count = 0;
+      if (control->InsertItem(-1, item.text, static_cast<int>(n[0])) == 0 && control->NumItems(&count) == 0) {
+        control->CheckItem(count - 1, n[1] != 0);
       }
+    } else if (item.keyword == "index" && !n.empty()) {
+      if (refilled.insert(item.control).second) control->ClearList();  // saved without items
+      control->SetIndex(static_cast<int>(n[0]));
     } else if (item.keyword == "axes" && graph && n.size() == 4) {
       if (!graph->IsStripChart()) graph->DeletePlot(-1, false);
       // A strip chart's x axis follows its points.
@@ -338,6 +341,10 @@ int QtBackend::RecallPanelState(int panel, const std::string& file, int index) {
   auto block = blocks.find(index);
   std::vector<Item> items;
   if (block == blocks.end() || !ParseBlock(block->second, &items)) return UIE_FILE_FAILED;
+  std::istringstream head(block->second.front());
+  std::string keyword, name;
+  int number = 0;
+  if (!(head >> keyword >> number >> name) || name != p->Def().name) return UIE_FILE_FAILED;
   Apply(p, items);
   return 0;
 }

@@ -12,32 +12,19 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/qt/qt_graph.h"
 #include "platform/qt/qt_led.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
 
-constexpr double kDefaultMin = -1e15;
-constexpr double kDefaultMax = 1e15;
+// The range a number box can show; the control itself holds any value within min= and max=.
+constexpr double kShownMin = -1e15;
+constexpr double kShownMax = 1e15;
 constexpr int kDefaultPrecision = 2;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-double NumberOption(const UirControl& def, const char* key, double fallback) {
-  const std::string text = def.Option(key);
-  if (text.empty()) return fallback;
-  char* end = nullptr;
-  double value = std::strtod(text.c_str(), &end);
-  return *end == '\0' ? value : fallback;
-}
-
-QStringList Items(const UirControl& def) {
-  const std::string items = def.Option("items");
-  if (items.empty()) return {};
-  return Q(items).split('|');
-}
+QString Q(const std::string& text) { return ToQt(text); }
 
 bool HasCaption(CtrlKind kind) {
   switch (kind) {
@@ -76,7 +63,8 @@ QtGraph* QtControl::Graph() const {
 }
 
 void QtControl::Build(QWidget* parent) {
-  const QString label = Q(def_.Option("label"));
+  label_ = def_.Option("label");
+  const QString label = Q(label_);
   switch (def_.kind) {
     case CtrlKind::Command: {
       auto* button = new QPushButton(label, parent);
@@ -99,7 +87,8 @@ void QtControl::Build(QWidget* parent) {
       box->setKeyboardTracking(false);
       box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       box->setDecimals(std::clamp(def_.IntOption("precision", kDefaultPrecision), 0, 15));
-      box->setRange(NumberOption(def_, "min", kDefaultMin), NumberOption(def_, "max", kDefaultMax));
+      box->setRange(std::max(def_.NumberOption("min", kShownMin), kShownMin),
+                    std::min(def_.NumberOption("max", kShownMax), kShownMax));
       QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [this](double value) {
         number_ = value;
         commit_();
@@ -132,8 +121,7 @@ void QtControl::Build(QWidget* parent) {
     }
     case CtrlKind::Led: {
       auto* led = new QtLed(parent);
-      const int on = def_.IntOption("oncolor", -1);
-      if (on >= 0) led->SetOnColor(Rgb(on));
+      led->SetOnColor(Rgb(def_.IntOption("oncolor", kUirLedOnColor)));
       widget_ = led;
       break;
     }
@@ -179,7 +167,7 @@ void QtControl::Build(QWidget* parent) {
   }
   if (IsList()) {
     int value = 0;
-    for (const QString& item : Items(def_)) InsertItem(-1, item.toStdString(), value++);
+    for (const std::string& item : def_.Items()) InsertItem(-1, item, value++);
   }
   Reset();
   const int color = def_.IntOption("color", -1);
@@ -197,27 +185,37 @@ void QtControl::Build(QWidget* parent) {
 void QtControl::Reset() {
   switch (def_.kind) {
     case CtrlKind::Numeric:
-      SetNum(NumberOption(def_, "value", 0.0));
-      break;
     case CtrlKind::Toggle:
     case CtrlKind::Led:
-      SetNum(NumberOption(def_, "value", 0.0));
+      SetNum(def_.NumberOption("value", 0.0));
       break;
     case CtrlKind::String:
     case CtrlKind::TextBox:
-      SetText(def_.Option("value"));
-      break;
     case CtrlKind::TextMsg:
-      SetText(def_.options.count("value") ? def_.Option("value") : def_.Option("label"));
+      SetText(def_.InitialText());
       break;
     case CtrlKind::Ring:
-      if (ItemCount() > 0 && SetNum(NumberOption(def_, "value", 0.0)) < 0) SetIndex(0);
-      break;
     case CtrlKind::CheckList:
-      for (int i = 0; i < ItemCount(); ++i) CheckItem(i, false);
+      // The item of the resource's value (item values are their positions there), else the first.
+      if (ItemCount() > 0 && SetNum(def_.NumberOption("value", 0.0)) < 0) SetIndex(0);
+      for (int i = 0; def_.kind == CtrlKind::CheckList && i < ItemCount(); ++i) CheckItem(i, false);
       break;
     default:
       break;
+  }
+}
+
+bool QtControl::Operable() const {
+  switch (def_.kind) {
+    case CtrlKind::Command:
+    case CtrlKind::Toggle:
+    case CtrlKind::Numeric:
+    case CtrlKind::String:
+    case CtrlKind::Ring:
+    case CtrlKind::CheckList:
+      return !dimmed_ && !widget_->isHidden();
+    default:
+      return false;
   }
 }
 
@@ -225,7 +223,7 @@ int QtControl::SetNum(double value) {
   switch (def_.kind) {
     case CtrlKind::Numeric: {
       auto* box = static_cast<QDoubleSpinBox*>(widget_.data());
-      number_ = std::clamp(value, box->minimum(), box->maximum());
+      number_ = def_.Clamp(value);
       const QSignalBlocker quiet(box);
       box->setValue(number_);
       return 0;
@@ -239,10 +237,7 @@ int QtControl::SetNum(double value) {
     case CtrlKind::Ring:
     case CtrlKind::CheckList:
       for (int i = 0; i < ItemCount(); ++i) {
-        const int itemValue = def_.kind == CtrlKind::Ring
-                                  ? static_cast<QComboBox*>(widget_.data())->itemData(i).toInt()
-                                  : static_cast<QListWidget*>(widget_.data())->item(i)->data(Qt::UserRole).toInt();
-        if (itemValue == static_cast<int>(value)) return SetIndex(i);
+        if (ItemValue(i) == value) return SetIndex(i);
       }
       return UIE_BAD_INDEX;
     default:
@@ -251,31 +246,29 @@ int QtControl::SetNum(double value) {
 }
 
 int QtControl::SetText(const std::string& value) {
-  const QString text = Q(value);
   switch (def_.kind) {
     case CtrlKind::String: {
       auto* edit = static_cast<QLineEdit*>(widget_.data());
-      edit->setText(text);
+      edit->setText(ToQt(value, &latin1_));
       edit->setModified(false);
+      shownText_ = edit->text();
+      text_ = value;
       return 0;
     }
     case CtrlKind::TextMsg:
-      static_cast<QLabel*>(widget_.data())->setText(text);
+      static_cast<QLabel*>(widget_.data())->setText(Q(value));
+      text_ = label_ = value;
       return 0;
     case CtrlKind::TextBox:
-      static_cast<QPlainTextEdit*>(widget_.data())->setPlainText(text);
+      static_cast<QPlainTextEdit*>(widget_.data())->setPlainText(Q(value));
+      text_ = value;
       return 0;
-    case CtrlKind::Ring: {
-      const int index = static_cast<QComboBox*>(widget_.data())->findText(text, Qt::MatchExactly);
-      return index < 0 ? UIE_BAD_INDEX : SetIndex(index);
-    }
-    case CtrlKind::CheckList: {
-      auto* list = static_cast<QListWidget*>(widget_.data());
-      for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == text) return SetIndex(i);
+    case CtrlKind::Ring:
+    case CtrlKind::CheckList:
+      for (int i = 0; i < ItemCount(); ++i) {
+        if (ItemLabel(i) == value) return SetIndex(i);
       }
       return UIE_BAD_INDEX;
-    }
     default:
       return UIE_BAD_CONTROL;
   }
@@ -283,6 +276,7 @@ int QtControl::SetText(const std::string& value) {
 
 int QtControl::GetNum(double* value) const {
   double result = 0.0;
+  int current = -1;
   switch (def_.kind) {
     case CtrlKind::Numeric:
       result = number_;
@@ -293,18 +287,12 @@ int QtControl::GetNum(double* value) const {
     case CtrlKind::Led:
       result = static_cast<QtLed*>(widget_.data())->IsOn() ? 1.0 : 0.0;
       break;
-    case CtrlKind::Ring: {
-      auto* ring = static_cast<QComboBox*>(widget_.data());
-      if (ring->currentIndex() < 0) return UIE_BAD_INDEX;
-      result = ring->currentData().toInt();
+    case CtrlKind::Ring:
+    case CtrlKind::CheckList:
+      GetIndex(&current);
+      if (current < 0) return UIE_BAD_INDEX;
+      result = ItemValue(current);
       break;
-    }
-    case CtrlKind::CheckList: {
-      auto* list = static_cast<QListWidget*>(widget_.data());
-      if (!list->currentItem()) return UIE_BAD_INDEX;
-      result = list->currentItem()->data(Qt::UserRole).toInt();
-      break;
-    }
     default:
       return UIE_BAD_CONTROL;
   }
@@ -313,32 +301,28 @@ int QtControl::GetNum(double* value) const {
 }
 
 int QtControl::GetText(std::string* value) const {
-  QString result;
+  std::string result;
+  int current = -1;
   switch (def_.kind) {
-    case CtrlKind::String:
-      result = static_cast<QLineEdit*>(widget_.data())->text();
+    case CtrlKind::String: {
+      // What the program set, unless the user typed something else since.
+      const QString shown = static_cast<QLineEdit*>(widget_.data())->text();
+      result = shown == shownText_ ? text_ : FromQt(shown, latin1_);
       break;
+    }
     case CtrlKind::TextMsg:
-      result = static_cast<QLabel*>(widget_.data())->text();
-      break;
     case CtrlKind::TextBox:
-      result = static_cast<QPlainTextEdit*>(widget_.data())->toPlainText();
+      result = text_;
       break;
-    case CtrlKind::Ring: {
-      auto* ring = static_cast<QComboBox*>(widget_.data());
-      if (ring->currentIndex() < 0) return UIE_BAD_INDEX;
-      result = ring->currentText();
+    case CtrlKind::Ring:
+    case CtrlKind::CheckList:
+      GetIndex(&current);
+      if (current < 0) return UIE_BAD_INDEX;
+      result = ItemLabel(current);
       break;
-    }
-    case CtrlKind::CheckList: {
-      auto* list = static_cast<QListWidget*>(widget_.data());
-      if (!list->currentItem()) return UIE_BAD_INDEX;
-      result = list->currentItem()->text();
-      break;
-    }
     default:
       return UIE_BAD_CONTROL;
   }
-  if (value) *value = result.toStdString();
+  if (value) *value = result;
   return 0;
 }

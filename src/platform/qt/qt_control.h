@@ -8,6 +8,9 @@
 // NAME, so tests and style sheets find it.
 //
 // Only what the user does reaches the `commit` callback: setting a value from the program is silent.
+// Texts (values, labels, list items) are given back exactly as the program set them, whatever the
+// widget made of them (see qt_text.h); a numeric control holds the exact value within the resource's
+// min= and max=, whatever its box shows.
 #pragma once
 
 #include <QPointer>
@@ -40,8 +43,11 @@ class QtControl {
   int SetText(const std::string& value);
   int GetNum(double* value) const;
   int GetText(std::string* value) const;
-  // The value given in the resource file.
+  // The value given in the resource file (DefaultCtrl).
   void Reset();
+  // Whether the user could operate the control now, as far as the control itself goes: a kind that
+  // takes input, visible and not dimmed.
+  bool Operable() const;
 
   int SetAttr(int attr, int value);
   int SetAttrText(int attr, const std::string& value);
@@ -62,6 +68,9 @@ class QtControl {
   int CheckItem(int index, bool checked);
   int IsItemChecked(int index, int* checked) const;
   int NumItems(int* count) const;
+  // Value and label (as the program gave it) of item `index`, which must exist.
+  int ItemValue(int index) const;
+  std::string ItemLabel(int index) const;
 
   void SetFocus();
 
@@ -78,6 +87,10 @@ class QtControl {
   QPointer<QWidget> widget_;
   QPointer<QLabel> caption_;
   double number_ = 0.0;  // numeric controls keep the full value; the box shows it rounded
+  std::string text_;     // text controls: the value as the program set it
+  QString shownText_;    // ... and as the widget showed it then; a difference is the user's typing
+  bool latin1_ = false;  // ... shown as Latin-1 (not UTF-8)
+  std::string label_;    // the label as the program (or the resource file) set it
   bool dimmed_ = false;
   int textColor_ = 0x000000;
   int frameColor_ = -1;  // -1: the style's own

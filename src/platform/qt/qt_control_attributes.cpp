@@ -12,10 +12,11 @@
 #include "platform/qt/qt_control.h"
 #include "platform/qt/qt_graph.h"
 #include "platform/qt/qt_led.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) { return ToQt(text); }
 
 QColor Rgb(int rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb) & 0xFFFFFF); }
 
@@ -127,10 +128,9 @@ int QtControl::SetAttrText(int attr, const std::string& value) {
   const QString text = Q(value);
   switch (attr) {
     case ATTR_LABEL_TEXT:
+      if (def_.kind == CtrlKind::TextMsg) return SetText(value);  // its value and label are one text
       if (auto* button = qobject_cast<QAbstractButton*>(widget_.data())) {
         button->setText(text);
-      } else if (def_.kind == CtrlKind::TextMsg) {
-        static_cast<QLabel*>(widget_.data())->setText(text);
       } else if (auto* box = qobject_cast<QGroupBox*>(widget_.data())) {
         box->setTitle(text);
       } else if (caption_) {
@@ -139,6 +139,7 @@ int QtControl::SetAttrText(int attr, const std::string& value) {
       } else {
         return UIE_BAD_ATTRIBUTE;
       }
+      label_ = value;
       return 0;
     case ATTR_SHORTCUT_KEY:
       if (def_.kind != CtrlKind::Command && def_.kind != CtrlKind::Toggle) return UIE_BAD_ATTRIBUTE;
@@ -167,7 +168,8 @@ int QtControl::GetAttr(int attr, int* value) const {
       if (def_.kind == CtrlKind::Led) {
         result = static_cast<int>(static_cast<QtLed*>(widget_.data())->OnColor().rgb() & 0xFFFFFF);
       } else if (def_.kind == CtrlKind::Command || def_.kind == CtrlKind::Toggle) {
-        result = frameColor_ < 0 ? static_cast<int>(QPalette().color(QPalette::Button).rgb() & 0xFFFFFF) : frameColor_;
+        // Unset, the button shows the face of the platform's palette, which is this colour.
+        result = frameColor_ < 0 ? kUirButtonColor : frameColor_;
       } else {
         return UIE_BAD_ATTRIBUTE;
       }
@@ -206,28 +208,25 @@ int QtControl::GetAttr(int attr, int* value) const {
 }
 
 int QtControl::GetAttrText(int attr, std::string* value) const {
-  QString result;
+  std::string result;
   switch (attr) {
     case ATTR_LABEL_TEXT:
-      if (auto* button = qobject_cast<QAbstractButton*>(widget_.data())) {
-        result = button->text();
-      } else if (def_.kind == CtrlKind::TextMsg) {
-        result = static_cast<QLabel*>(widget_.data())->text();
-      } else if (auto* box = qobject_cast<QGroupBox*>(widget_.data())) {
-        result = box->title();
-      } else if (caption_) {
-        result = caption_->text();
+      if (def_.kind == CtrlKind::TextMsg) {
+        result = text_;
+      } else if (qobject_cast<QAbstractButton*>(widget_.data()) || qobject_cast<QGroupBox*>(widget_.data()) ||
+                 caption_) {
+        result = label_;
       } else {
         return UIE_BAD_ATTRIBUTE;
       }
       break;
     case ATTR_SHORTCUT_KEY:
       if (def_.kind != CtrlKind::Command && def_.kind != CtrlKind::Toggle) return UIE_BAD_ATTRIBUTE;
-      result = Q(shortcut_);
+      result = shortcut_;
       break;
     default:
       return UIE_BAD_ATTRIBUTE;
   }
-  if (value) *value = result.toStdString();
+  if (value) *value = result;
   return 0;
 }

@@ -103,9 +103,6 @@ int QtMenuBar::SetAttr(int item, int attr, int value) {
       action->setCheckable(value != 0);
       action->setChecked(value != 0);
       return 0;
-    case ATTR_VISIBLE:
-      action->setVisible(value != 0);
-      return 0;
     default:
       return UIE_BAD_ATTRIBUTE;
   }
@@ -129,15 +126,22 @@ int QtMenuBar::GetAttr(int item, int attr, int* value) const {
         result = it->second ? 1 : 0;
         break;
       }
-      case ATTR_VISIBLE:
-        result = action->isVisible() ? 1 : 0;
-        break;
       default:
         return UIE_BAD_ATTRIBUTE;
     }
   }
   if (value) *value = result;
   return 0;
+}
+
+bool QtMenuBar::Choosable(int item) const {
+  if (!bar_->isEnabled() || menus_.count(item)) return false;
+  QAction* action = Action(item);
+  if (!action || action->isSeparator() || !action->isEnabled()) return false;
+  for (const auto& [number, menu] : menus_) {
+    if (menu && menu->actions().contains(action)) return menu->menuAction()->isEnabled();
+  }
+  return false;
 }
 
 bool QtMenuBar::HasShortcut(const QKeySequence& key) const {

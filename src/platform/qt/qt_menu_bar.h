@@ -34,6 +34,9 @@ class QtMenuBar {
   int SetAttr(int item, int attr, int value);
   int GetAttr(int item, int attr, int* value) const;
   int SetEnabled(int item, bool enabled);
+  // Whether the user could choose the item now: an item (not a separator or a menu), not dimmed, in
+  // a menu that is not dimmed, on a menu bar that is not dimmed.
+  bool Choosable(int item) const;
   bool HasShortcut(const QKeySequence& key) const;
   // Triggers an item as the user would (tests).
   QAction* Action(int item) const;

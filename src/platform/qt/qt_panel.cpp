@@ -1,14 +1,13 @@
 #include "platform/qt/qt_panel.h"
 
-QtPanel::QtPanel(const UirPanel& def, QWidget* parentWindow, std::function<void(int)> commit)
+QtPanel::QtPanel(const UirPanel& def, QtPanelWindow* parentWindow, std::function<void(int)> commit)
     : def_(def), window_(new QtPanelWindow(parentWindow)) {
   window_->setObjectName(QString::fromStdString(def_.name));
   window_->setWindowTitle(QString::fromStdString(def_.title));
   window_->SetContentSize(def_.width, def_.height);
   if (parentWindow) {
     // A dialog sits at its offset from the parent's content area.
-    const QPoint origin = parentWindow->geometry().topLeft();
-    window_->SetContentPosition(origin.y() + def_.top, origin.x() + def_.left);
+    window_->SetContentPosition(parentWindow->ContentTop() + def_.top, parentWindow->ContentLeft() + def_.left);
   } else {
     window_->SetContentPosition(def_.top, def_.left);
   }

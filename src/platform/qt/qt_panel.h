@@ -14,7 +14,7 @@
 class QtPanel {
  public:
   // `commit` receives the control number whenever the user operates a control.
-  QtPanel(const UirPanel& def, QWidget* parentWindow, std::function<void(int)> commit);
+  QtPanel(const UirPanel& def, QtPanelWindow* parentWindow, std::function<void(int)> commit);
   ~QtPanel();
   QtPanel(const QtPanel&) = delete;
   QtPanel& operator=(const QtPanel&) = delete;

@@ -15,6 +15,8 @@ void QtPanelWindow::SetMenuBar(QMenuBar* bar) {
   if (menuBar_ == bar) return;
   const int width = ContentWidth();
   const int height = ContentHeight();
+  const int top = ContentTop();
+  const int left = ContentLeft();
   delete menuBar_;
   menuBar_ = bar;
   if (menuBar_) {
@@ -22,6 +24,7 @@ void QtPanelWindow::SetMenuBar(QMenuBar* bar) {
     menuBar_->show();
   }
   SetContentSize(width, height);
+  SetContentPosition(top, left);
 }
 
 int QtPanelWindow::MenuHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <cstdlib>
@@ -29,8 +30,10 @@ QtPlatform::~QtPlatform() {
 int QtPlatform::Start(int& argc, char** argv, int closeMenuItem) {
   if (!DisplayAvailable()) return -1;
   app_ = std::make_unique<QApplication>(argc, argv);
-  // One plain style everywhere, so panels look the same on every system.
+  // One plain style and palette everywhere, so panels look the same on every system (and buttons
+  // show the face colour that ATTR_FRAME_COLOR reports for them).
   QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setPalette(QApplication::style()->standardPalette());
   auto backend = std::make_unique<QtBackend>();
   backend->SetCloseMenuItem(closeMenuItem);
   SetUiBackend(std::move(backend));

@@ -17,7 +17,7 @@
 #include "platform/qt/qt_graph.h"
 #include "platform/qt/qt_panel_window.h"
 #include "platform/qt/qt_plot_set.h"
-#include "qt_test_app.h"
+#include "qt_test_util.h"
 #include "test_files_util.h"
 
 namespace {
@@ -50,7 +50,7 @@ class Side {
 class QtSide : public Side {
  public:
   void Install() override {
-    TestApp();
+    qt_test::App();
     auto backend = std::make_unique<QtBackend>();
     ui_ = backend.get();
     SetUiBackend(std::move(backend));

@@ -36,31 +36,14 @@
 #include "platform/qt/qt_plot_set.h"
 #include "platform/system.h"
 #include "platform/uir.h"
-#include "qt_test_app.h"
+#include "qt_test_util.h"
 
 namespace {
 
 const std::string kResources = MARSOLT_SOURCE_DIR "/resources/marsolt.uir";
 
-QApplication& App() { return TestApp(); }
-
-// Runs `answer` on the first modal widget of type T that comes up, as a user would.
-template <typename T>
-void WhenModal(std::function<void(T*)> answer) {
-  // The pending timer keeps the attempt alive; the attempt itself holds only a weak reference.
-  auto attempt = std::make_shared<std::function<void(int)>>();
-  std::weak_ptr<std::function<void(int)>> self = attempt;
-  *attempt = [answer, self](int left) {
-    if (T* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      answer(widget);
-    } else if (left > 0) {
-      QTimer::singleShot(10, [next = self.lock(), left] { (*next)(left - 1); });
-    } else {
-      ADD_FAILURE() << "no modal dialog came up";
-    }
-  };
-  QTimer::singleShot(0, [attempt] { (*attempt)(300); });
-}
+using qt_test::App;
+using qt_test::WhenModal;
 
 QAbstractButton* ButtonWithText(QWidget* parent, const QString& text) {
   for (QAbstractButton* button : parent->findChildren<QAbstractButton*>()) {
@@ -368,6 +351,7 @@ TEST_F(QtBackendTest, AttributesReachTheWidgets) {
 TEST_F(QtBackendTest, ClicksBecomeUserEvents) {
   LoadMain();
   DisplayPanel(panel_);
+  SetCtrlAttribute(panel_, PANEL_CHAN3, ATTR_VISIBLE, 1);  // channel buttons start hidden
   Widget<QAbstractButton>(panel_, "PANEL_CHAN3")->click();
   Widget<QAbstractButton>(panel_, "PANEL_ZOOMIN")->click();
   const auto events = Events();
@@ -400,6 +384,7 @@ TEST_F(QtBackendTest, ClicksBecomeUserEvents) {
 
 TEST_F(QtBackendTest, MenuItemsBecomeMenuEvents) {
   LoadMain();
+  DisplayPanel(panel_);
   QAction* open = ui_->MenuAction(menuBar_, MENUBAR_FILE_OPENDEVICE);
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+O"));

@@ -14,7 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/qt_plot_set.h"
-#include "qt_test_app.h"
+#include "qt_test_util.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr QRgb kRed = 0xFFFF0000;
 class QtGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestApp();
+    qt_test::App();
     graph_ = std::make_unique<QtGraph>(false, 1, 333, nullptr);
     graph_->resize(400, 300);
     graph_->show();
@@ -185,10 +185,10 @@ TEST_F(QtGraphTest, DivisionsGiveTicksAtBothEnds) {
 }
 
 TEST_F(QtGraphTest, WithRefreshOffNothingNewIsShownUntilRefresh) {
-  RunEventsFor(100);
+  qt_test::RunEventsFor(100);
   ASSERT_EQ(graph_->SetAttribute(ATTR_REFRESH_GRAPH, 0), 0);
   auto shownNow = [&] {
-    RunEventsFor(120);  // longer than the redraw throttle
+    qt_test::RunEventsFor(120);  // longer than the redraw throttle
     return graph_->grab().toImage().convertToFormat(QImage::Format_RGB32);
   };
   const double x[] = {1, 9}, y[] = {5, 5};
