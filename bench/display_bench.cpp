@@ -8,9 +8,10 @@
 // a plain loop that parses the data file's lines (fgets and strtod), and QPainter drawing the same
 // segments into an image with no plot object around them.
 //
-// usage: display_bench [--show TYPE SECONDS] [MARSOLT_CLI [RESOURCES_DIR [HOURS]]]
+// usage: display_bench [--show TYPE SECONDS [--dialog]] [MARSOLT_CLI [RESOURCES_DIR [HOURS]]]
 // --show replays the hour into graph TYPE (1 to 6) in a visible window and then goes on adding a bin
-// every 100 ms for SECONDS seconds, so the window can be looked at (and photographed) while data flows.
+// every 100 ms for SECONDS seconds, so the window can be looked at (and photographed) while data flows;
+// with --dialog the graph's settings dialog is opened first and the bins follow once it is closed.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -103,10 +104,15 @@ int main(int argc, char** argv) {
   int showType = 0;
   double showSeconds = 0.0;
   std::vector<std::string> args(argv + 1, argv + argc);
+  bool showDialog = false;
   if (args.size() >= 3 && args[0] == "--show") {
     showType = std::atoi(args[1].c_str());
     showSeconds = std::atof(args[2].c_str());
     args.erase(args.begin(), args.begin() + 3);
+    if (!args.empty() && args[0] == "--dialog") {
+      showDialog = true;
+      args.erase(args.begin());
+    }
   }
   if (!showType) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const std::string cli = args.size() > 0 ? args[0] : MARSOLT_BINARY_DIR "/marsolt-cli";
@@ -159,6 +165,8 @@ int main(int argc, char** argv) {
     } else {
       AutoZoomChannel(*display, -1);
     }
+    // The graph's settings dialog over the graph, until the user (or a time-out) closes it.
+    if (showDialog) display->UserConfigure();
     // Then a bin every 100 ms from the start of the file again, so the window keeps moving.
     display->source->Reset();
     auto line = SourceLine_New(display->source->GetTraceCount());

@@ -35,10 +35,12 @@
 
 #include "platform/platform.h"
 
-// The colours a control shows when its resource gives none: an LED's on-colour, and the face of
-// command and toggle buttons (ATTR_FRAME_COLOR).
+// The colours a control shows when its resource gives none: an LED's on-colour, the face of command
+// buttons, and the face of a toggle button while it is pressed in (ATTR_FRAME_COLOR), light blue so
+// that a pressed toggle is told from a released one at a glance.
 constexpr int kUirLedOnColor = 0x00C000;
 constexpr int kUirButtonColor = 0xEFEFEF;
+constexpr int kUirToggleOnColor = 0xA9CBEF;
 
 struct UirControl {
   std::string name;

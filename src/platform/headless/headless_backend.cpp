@@ -103,7 +103,9 @@ int HeadlessBackend::LoadPanel(int parent, const std::string& file, int id) {
     control.dimmed = c.IntOption("dimmed", 0) != 0;
     control.shortcut = c.Option("shortcut");
     control.textColor = c.IntOption("color", control.textColor);
-    control.frameColor = c.IntOption("oncolor", c.kind == CtrlKind::Led ? kUirLedOnColor : kUirButtonColor);
+    control.frameColor = c.IntOption("oncolor", c.kind == CtrlKind::Led      ? kUirLedOnColor
+                                                             : c.kind == CtrlKind::Toggle ? kUirToggleOnColor
+                                                                                          : kUirButtonColor);
     control.precision = c.IntOption("precision", control.precision);
     control.xname = c.Option("xname");
     control.yname = c.Option("yname");

@@ -47,10 +47,13 @@ void QtControl::ApplyTextColor() {
 
 void QtControl::ApplyButtonColor() {
   auto* button = qobject_cast<QPushButton*>(widget_.data());
-  if (!button || frameColor_ < 0) return;
+  if (!button) return;
+  const bool toggle = def_.kind == CtrlKind::Toggle;
+  if (frameColor_ < 0 && !toggle) return;
+  const int onColor = frameColor_ >= 0 ? frameColor_ : kUirToggleOnColor;
   QPalette palette = button->palette();
-  const bool coloured = def_.kind == CtrlKind::Command || button->isChecked();
-  palette.setColor(QPalette::Button, coloured ? Rgb(frameColor_) : QPalette().color(QPalette::Button));
+  const bool coloured = !toggle || button->isChecked();
+  palette.setColor(QPalette::Button, coloured ? Rgb(onColor) : QPalette().color(QPalette::Button));
   button->setPalette(palette);
 }
 
@@ -168,8 +171,8 @@ int QtControl::GetAttr(int attr, int* value) const {
       if (def_.kind == CtrlKind::Led) {
         result = static_cast<int>(static_cast<QtLed*>(widget_.data())->OnColor().rgb() & 0xFFFFFF);
       } else if (def_.kind == CtrlKind::Command || def_.kind == CtrlKind::Toggle) {
-        // Unset, the button shows the face of the platform's palette, which is this colour.
-        result = frameColor_ < 0 ? kUirButtonColor : frameColor_;
+        // Unset, a command button shows the face of the platform's palette, which is this colour.
+        result = frameColor_ >= 0 ? frameColor_ : def_.kind == CtrlKind::Toggle ? kUirToggleOnColor : kUirButtonColor;
       } else {
         return UIE_BAD_ATTRIBUTE;
       }

@@ -221,7 +221,7 @@ const std::vector<Row>& Rows() {
                      Code(SetCtrlAttribute(p, 99, ATTR_VISIBLE, 1)),
                      Code(SetCtrlAttribute(p + 100, BUTTON, ATTR_VISIBLE, 1))});
        },
-       "EFEFEF EFEFEF 00C000 bad-attr bad-attr ok FF0000 ok 0000FF 000000 ok 123456 'F1' ok 'F2' bad-attr bad-attr "
+       "EFEFEF A9CBEF 00C000 bad-attr bad-attr ok FF0000 ok 0000FF 000000 ok 123456 'F1' ok 'F2' bad-attr bad-attr "
        "bad-attr bad-attr 'Group' ok 'Box' 'Ring' 'Go' 'On' 1 0 1 ok 0 ok -40 200 bad-attr bad-attr bad-attr bad-attr "
        "bad-control bad-handle"},
 
