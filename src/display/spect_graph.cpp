@@ -61,12 +61,17 @@ int SpectGraph::InitSpectrum(Display& display, int /*traceCount*/, int rangeTrac
   return SUCCESS;
 }
 
-int SpectGraph::Plot(Display& display, const SourceLine& line) {
+int SpectGraph::Accumulate(Display& display, const SourceLine& line) {
   const int n = std::clamp(std::min(line.count, line.Capacity()), 0, kGraphMaxTraces);
   for (int i = 0; i < n; ++i) {
     if (display.selected[i]) lastX[i] += line.values[i];
   }
   ++display.pendingBins;
+  return n;
+}
+
+int SpectGraph::Plot(Display& display, const SourceLine& line) {
+  const int n = Accumulate(display, line);
   int last = SUCCESS;
   if (display.selectedCount >= 1 && display.pendingBins == display.binsPerUpdate) {
     DeleteGraphPlot(panel, control, -1, 1);

@@ -26,4 +26,7 @@ class SpectGraph : public XYGraph {
  protected:
   // InitPlot with the x range taken from the wavelengths of the first `rangeTraces` traces.
   int InitSpectrum(Display& display, int traceCount, int rangeTraces);
+  // Adds the record to the running sums of the visible traces and counts it in the Display's pending
+  // bins; returns how many of its values were taken.
+  int Accumulate(Display& display, const SourceLine& line);
 };

@@ -24,11 +24,7 @@ int SpectGraph2::GetType() { return GRAPH_SPECT2; }
 int SpectGraph2::InitPlot(Display& display, int traceCount) { return InitSpectrum(display, traceCount, traceCount); }
 
 int SpectGraph2::Plot(Display& display, const SourceLine& line) {
-  const int n = std::clamp(std::min(line.count, line.Capacity()), 0, kGraphMaxTraces);
-  for (int i = 0; i < n; ++i) {
-    if (display.selected[i]) lastX[i] += line.values[i];
-  }
-  ++display.pendingBins;
+  const int n = Accumulate(display, line);
   int last = SUCCESS;
   if (display.selectedCount >= 1 && display.pendingBins == display.binsPerUpdate) {
     DeleteGraphPlot(panel, control, -1, 1);
