@@ -3,6 +3,9 @@
 // start-up.
 #pragma once
 
+// The main panel's and the graphs' size at start-up, and the panel size last laid out.
+extern int origPnlWt, origPnlHt, origGphWt, origGphHt, oldPnlWt, oldPnlHt;
+
 // Remembers the main panel's size and the graph area's size at start-up.
 void Layout_Init();
 // Lays the main panel out again when its size changed since the last layout.
