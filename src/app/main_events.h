@@ -5,6 +5,11 @@
 class Display;
 class Source;
 
+// The channel button (or the all-channels button) last pressed.
+extern int prevChannel;
+// The run-time "Diagnostics..." item of the file menu; 0 until the diagnostics control adds it.
+extern int diagnosticsItem;
+
 // The main panel and its menu bar from "marsolt.uir" in the program's directory (MainPanelID,
 // MainMenuBarID); ERR_CANT_LOAD_PANEL when either cannot be loaded.
 int Menu_Init(int* menuBar);
@@ -14,5 +19,8 @@ void Menu_CheckItem(int item, int on);
 void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSource);
 // One main-panel control: the channel, all-channels, zoom and move buttons. Used during a run too.
 void Main_HandleEvent(Display& display, int control);
+// One pass of the idle event loop: the Start/Stop face and the menu enabling follow the current source,
+// then one pending user event (without waiting) is handled.
+void Main_Pass(Display& display, Source*& currentSource, int* quit);
 int SetCtrlDbl(int panel, int control, double value);
 int GetCtrlDbl(int panel, int control, double* value);

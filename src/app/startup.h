@@ -5,6 +5,9 @@
 class Display;
 class Source;
 
+// At start-up: a recording that a run cut short by a crash left in "Marsolt.tmp" (records after its
+// header) is offered for saving under a name before anything can overwrite it; declining discards it.
+void RecoverRecording();
 // Restores the window and reopens the last device; the result is only informative.
 int ReadStartup(Display& display, Source*& currentSource);
 // Writes device, port and window geometry while a device is the current source.

@@ -6,6 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "core/status.h"
 #include "core/text_utils.h"
 #include "platform/platform.h"
@@ -17,20 +23,6 @@ constexpr const char* kOverwriteQuestion = "This file exists. Do you want to ove
 
 // Copies at most size - 1 characters and terminates.
 void CopyText(char* to, int size, const char* from) { std::snprintf(to, static_cast<std::size_t>(size), "%s", from); }
-
-// The last directory of a data-file choice, the program's directory when none was stored.
-std::string ReadDataDirectory(const std::string& settings) {
-  char directory[DataFile::kDirectorySize] = {};
-  GetPrivateProfileStringA("General", "DataDirectory", GetProjectDir().c_str(), directory, sizeof directory,
-                           settings.c_str());
-  return directory;
-}
-
-void WriteDataDirectory(const std::string& settings, const std::string& path) {
-  std::string drive, folder;
-  SplitPath(path, &drive, &folder, nullptr);
-  WritePrivateProfileStringA("General", "DataDirectory", (drive + folder).c_str(), settings.c_str());
-}
 
 // True when both names lead to one existing file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -215,8 +207,7 @@ int DataFile::ReadTitle(FILE* in) {
 }
 
 int DataFile::Save() {
-  const std::string settings = StartupFilePath();
-  std::string directory = ReadDataDirectory(settings);
+  std::string directory = ReadStartupDirectory("DataDirectory");
 
   std::string path;
   int chosen =
@@ -224,7 +215,7 @@ int DataFile::Save() {
   if (chosen < 0) return chosen;
   if (chosen == VAL_NO_FILE_SELECTED || path.empty()) return ERR_CANCELLED;
 
-  WriteDataDirectory(settings, path);
+  WriteStartupDirectory("DataDirectory", path);
 
   if (GetFileInfo(path, nullptr) == 1) {
     if (!ConfirmPopup("", kOverwriteQuestion)) return ERR_CANCELLED;
@@ -246,6 +237,16 @@ int DataFile::Delete() { return DeleteFile(kDataFileScratchName) < 0 ? ERR_CANT_
 int DataFile::Flush() {
   if (!isOpen || !stream) return ERR_NOT_CONNECTED;
   return std::fflush(stream) == 0 ? SUCCESS : ERR_WRITE_FAILED;
+}
+
+int DataFile::Sync() {
+  const int status = Flush();
+  if (status != SUCCESS) return status;
+#ifdef _WIN32
+  return _commit(_fileno(stream)) == 0 ? SUCCESS : ERR_WRITE_FAILED;
+#else
+  return fsync(fileno(stream)) == 0 ? SUCCESS : ERR_WRITE_FAILED;
+#endif
 }
 
 int DataFile::FileDevType(const std::string& path, std::string& text) {
@@ -274,8 +275,7 @@ int DataFile::FileDevType(const std::string& path, std::string& text) {
 
 int DataFile::PromptForFile(std::string* path, std::string* portname) {
   if (portname) portname->clear();
-  const std::string settings = StartupFilePath();
-  std::string directory = ReadDataDirectory(settings);
+  std::string directory = ReadStartupDirectory("DataDirectory");
 
   std::string chosenPath;
   int chosen = FileSelectPopup(directory.c_str(), "*.dat", "", "Data file to read:", VAL_SELECT_BUTTON, 0, 0, 1, 0,
@@ -284,7 +284,7 @@ int DataFile::PromptForFile(std::string* path, std::string* portname) {
   if (chosen == VAL_NO_FILE_SELECTED || chosenPath.empty()) return ERR_CANCELLED;
   if (GetFileInfo(chosenPath, nullptr) != 1) return ERR_FILE_NOT_FOUND;
 
-  WriteDataDirectory(settings, chosenPath);
+  WriteStartupDirectory("DataDirectory", chosenPath);
   if (path) *path = chosenPath;
   return SUCCESS;
 }

@@ -114,6 +114,9 @@ class DataFile : public Source {
   // Hands the lines written so far to the operating system, so that a live log survives a crash of
   // the program: 1, ERR_NOT_CONNECTED when not open, ERR_WRITE_FAILED when the stream fails.
   int Flush();
+  // Flush, then has the operating system put the lines on the disk itself, so that they survive a
+  // power cut too: 1, ERR_NOT_CONNECTED, ERR_WRITE_FAILED.
+  int Sync();
   const char* GetTitle() const { return title; }
 
  protected:

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int kMaxLine = 256;
-// Longest directory the startup settings hand back, as the file dialogs allow.
-constexpr int kMaxDirectory = 260;
 
 }  // namespace
 
@@ -100,21 +98,16 @@ int RawFilPort::GetName(std::string* name) {
 }
 
 int RawFilPort::PromptForPort(const std::string&, std::string* path) {
-  const std::string settings = StartupFilePath();
-  char directory[kMaxDirectory];
-  GetPrivateProfileStringA("General", "DataDirectory", GetProjectDir().c_str(), directory, sizeof directory,
-                           settings.c_str());
+  const std::string directory = ReadStartupDirectory("DataDirectory");
 
   std::string chosen;
-  int result = FileSelectPopup(directory, "*.raw", "", "Raw data file:", VAL_SELECT_BUTTON, 0, 0, 1, 0, &chosen);
+  int result = FileSelectPopup(directory.c_str(), "*.raw", "", "Raw data file:", VAL_SELECT_BUTTON, 0, 0, 1, 0, &chosen);
   if (path) *path = chosen;
   if (result == VAL_NO_FILE_SELECTED) return ERR_CANCELLED;
   if (result == VAL_NEW_FILE_SELECTED) return ERR_FILE_NOT_FOUND;
   // A failing popup is no choice: it must not pass for one.
   if (result < 0) return result;
 
-  std::string drive, folder, name;
-  SplitPath(chosen, &drive, &folder, &name);
-  WritePrivateProfileStringA("General", "DataDirectory", (drive + folder).c_str(), settings.c_str());
+  WriteStartupDirectory("DataDirectory", chosen);
   return SUCCESS;
 }

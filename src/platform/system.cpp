@@ -417,3 +417,16 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
 }
 
 std::string StartupFilePath() { return MakePathname(GetProjectDir(), "Marsolt.ini"); }
+
+std::string ReadStartupDirectory(const char* key) {
+  char directory[261] = {};
+  GetPrivateProfileStringA("General", key, GetProjectDir().c_str(), directory, sizeof directory,
+                           StartupFilePath().c_str());
+  return directory;
+}
+
+void WriteStartupDirectory(const char* key, const std::string& chosenPath) {
+  std::string drive, folder;
+  SplitPath(chosenPath, &drive, &folder, nullptr);
+  WritePrivateProfileStringA("General", key, (drive + folder).c_str(), StartupFilePath().c_str());
+}

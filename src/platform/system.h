@@ -44,3 +44,9 @@ int GetPrivateProfileIntA(const char* section, const char* key, int defaultValue
 int WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 // The startup settings file "Marsolt.ini" in the program's directory.
 std::string StartupFilePath();
+// The directory a file dialog of one kind opens in: key `key` of section "General" of the start-up
+// settings ("DataDirectory", "DeviceDirectory", "ReportDirectory"), the program's directory when
+// absent. At most 260 characters.
+std::string ReadStartupDirectory(const char* key);
+// Stores the drive and directory of `chosenPath` under `key`, ending in a separator.
+void WriteStartupDirectory(const char* key, const std::string& chosenPath);

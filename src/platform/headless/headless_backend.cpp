@@ -269,6 +269,11 @@ bool HeadlessBackend::UserCanChoose(int menuBar, int item) const {
 }
 
 int HeadlessBackend::GetUserEvent(int wait, int* panel, int* control) {
+  if (events_.empty() && idleHook_) {
+    // The hook may replace itself: call a copy.
+    auto hook = idleHook_;
+    hook(*this);
+  }
   while (!events_.empty()) {
     auto [p, c] = events_.front();
     events_.pop_front();

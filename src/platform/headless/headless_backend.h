@@ -40,6 +40,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ class HeadlessBackend : public UiBackend {
   void QueueConfirm(int answer);
   void QueueGenericAnswer(int button);
   std::size_t PendingEvents() const { return events_.size(); }
+  // Called by GetUserEvent whenever it finds no event queued, before it answers: the user's turn in a
+  // scripted session while the program polls (a run waiting for data, the idle loop). The hook may
+  // queue events, which that same GetUserEvent hands back. An empty function removes it.
+  void SetIdleHook(std::function<void(HeadlessBackend&)> hook) { idleHook_ = std::move(hook); }
   // Queued answers not used yet (a test can check that the program asked every expected question).
   std::size_t PendingAnswers() const { return fileAnswers_.size() + confirmAnswers_.size() + genericAnswers_.size(); }
 
@@ -318,6 +323,7 @@ class HeadlessBackend : public UiBackend {
   std::vector<int> shownOrder_;  // panels by last DisplayPanel, most recent last
   std::vector<int> popupStack_;
   std::deque<std::pair<int, int>> events_;
+  std::function<void(HeadlessBackend&)> idleHook_;
   std::deque<FileAnswer> fileAnswers_;
   std::deque<int> confirmAnswers_;
   std::deque<int> genericAnswers_;

@@ -1,0 +1,257 @@
+#include "app/main_events.h"
+
+#include <string>
+
+#include "app/layout.h"
+#include "app/program.h"
+#include "app/startup.h"
+#include "core/acquire.h"
+#include "core/device_types.h"
+#include "core/error.h"
+#include "core/main_panel.h"
+#include "core/source.h"
+#include "core/status.h"
+#include "display/display.h"
+#include "files/data_file.h"
+#include "marsolt_uir.h"
+#include "platform/platform.h"
+#include "platform/system.h"
+
+int prevChannel = PANEL_CHAN1;
+int diagnosticsItem = 0;
+
+namespace {
+
+// Every item of the menu bar that a user can choose (separators and menus left out).
+constexpr int kMenuItems[] = {
+    MENUBAR_FILE_NEW,       MENUBAR_FILE_OPENDEVICE, MENUBAR_FILE_OPENDATA,   MENUBAR_FILE_SAVEDATA,
+    MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,      MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
+    MENUBAR_GRAPH_STRIP,    MENUBAR_GRAPH_TEMP,      MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
+    MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
+    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE};
+
+bool IsChannelButton(int control) { return control >= PANEL_CHAN1 && control <= PANEL_CHAN20; }
+
+// Writes only a change: the loop sets the enabling on every pass, and a menu that is redrawn on every
+// pass would keep the program from ever idling.
+void SetDimmed(int item, bool dimmed) {
+  if (MainMenuBarID <= 0 || item <= 0) return;
+  int now = 0;
+  if (GetMenuBarAttribute(MainMenuBarID, item, ATTR_DIMMED, &now) < 0) return;
+  if ((now != 0) != dimmed) SetMenuBarAttribute(MainMenuBarID, item, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+
+void ShowGraphAndSave(Display& display, int type) {
+  display.ShowGraph(type);
+  display.WriteConfig();
+}
+
+// A channel button or the all-channels button was pressed: it stays pressed (the other is
+// released), the current graph is fitted to its channel and the choice is kept in the settings.
+void SelectChannel(Display& display, int control, bool busyCursor) {
+  if (prevChannel != control) SetCtrlVal(MainPanelID, prevChannel, 0);
+  SetCtrlVal(MainPanelID, control, 1);
+  if (busyCursor) SetMouseCursor(Cursor::Busy);
+  AutoZoomChannel(display, control == PANEL_ALLCHAN ? -1 : control - PANEL_CHAN1);
+  prevChannel = control;
+  display.WriteConfig();
+  if (busyCursor) SetMouseCursor(Cursor::Default);
+}
+
+void EditConfiguration(Source* currentSource) {
+  if (!currentSource || sourceKind != SOURCE_DEVICE) {
+    PromptEditConfig(SOURCE_DEVICE);
+    return;
+  }
+  int changed = 0;
+  currentSource->EditConfig(changed);
+  if (changed && ConfirmPopup("", "Configuration changed.  Save it to a file?") == 1) currentSource->SaveConfig();
+  SetMouseCursor(Cursor::Busy);
+  currentSource->Reset();
+  SetMouseCursor(Cursor::Default);
+}
+
+void RunDiagnostics(Source* currentSource) {
+  if (!currentSource) return;
+  const int result = currentSource->Diagnostics();
+  if (result != 0) Error_Report(result);
+}
+
+// The Start/Stop button's face for the idle loop, changed only when it must (see SetDimmed).
+void ShowStartState(Display& display, bool haveSource) {
+  const char* wanted = haveSource ? "F1 to start" : "^O to Open";
+  std::string label;
+  GetCtrlAttribute(MainPanelID, PANEL_STARTSTOP, ATTR_LABEL_TEXT, &label);
+  if (label == wanted) return;
+  if (haveSource) {
+    display.HideStopButton();
+  } else {
+    display.DisableStopButton();
+  }
+}
+
+}  // namespace
+
+int Menu_Init(int* menuBar) {
+  const std::string resources = MakePathname(GetProjectDir(), "marsolt.uir");
+  const int panel = LoadPanel(0, resources, PANEL);
+  if (panel <= 0) return ERR_CANT_LOAD_PANEL;
+  const int bar = LoadMenuBar(panel, resources, MENUBAR);
+  if (bar <= 0) {
+    DiscardPanel(panel);
+    return ERR_CANT_LOAD_PANEL;
+  }
+  MainPanelID = panel;
+  MainMenuBarID = bar;
+  diagnosticsItem = 0;
+  prevChannel = PANEL_CHAN1;
+  if (menuBar) *menuBar = bar;
+  return SUCCESS;
+}
+
+void Menu_Enable(int item, int on) {
+  if (item != -1) {
+    SetDimmed(item, on == 0);
+    return;
+  }
+  for (int each : kMenuItems) SetDimmed(each, on == 0);
+  SetDimmed(diagnosticsItem, on == 0);
+}
+
+void Menu_CheckItem(int item, int on) {
+  if (MainMenuBarID > 0) SetMenuBarAttribute(MainMenuBarID, item, ATTR_CHECKED, on ? 1 : 0);
+}
+
+void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSource) {
+  switch (item) {
+    case MENUBAR_FILE_NEW: DoNew(display, currentSource); break;
+    case MENUBAR_FILE_OPENDEVICE: PromptOpenSource(display, currentSource, SOURCE_DEVICE); break;
+    case MENUBAR_FILE_OPENDATA: PromptOpenSource(display, currentSource, SOURCE_FILE); break;
+    case MENUBAR_FILE_SAVEDATA:
+      if (display.dataFile) {
+        const int result = display.dataFile->Save();
+        if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
+      }
+      break;
+    case MENUBAR_FILE_EDITCONFIG: EditConfiguration(currentSource); break;
+    case MENUBAR_FILE_EXIT:
+      if (quit) *quit = 1;
+      break;
+    case MENUBAR_GRAPH_DEPTH: ShowGraphAndSave(display, GRAPH_DEPTH); break;
+    case MENUBAR_GRAPH_XY: ShowGraphAndSave(display, GRAPH_XY); break;
+    case MENUBAR_GRAPH_STRIP: ShowGraphAndSave(display, GRAPH_STRIP); break;
+    case MENUBAR_GRAPH_TEMP: ShowGraphAndSave(display, GRAPH_TEMP); break;
+    case MENUBAR_GRAPH_ACSPECT: ShowGraphAndSave(display, GRAPH_SPECT2); break;
+    case MENUBAR_GRAPH_SPECT: ShowGraphAndSave(display, GRAPH_SPECT); break;
+    case MENUBAR_GRAPH_RECALL:
+      RecallPanel(MainPanelID);
+      DisplayPanel(MainPanelID);
+      break;
+    case MENUBAR_GRAPH_SAVE: SavePanel(MainPanelID); break;
+    case MENUBAR_GRAPH_PRINT:
+      if (PrintPanel(MainPanelID) < 0) Error_Report(ERR_PRINT_FAILED);
+      break;
+    case MENUBAR_SETTINGS_GRAPH:
+    case MENUBAR_SETTINGS_AXES: {
+      const int result = display.UserConfigure();
+      if (result == SUCCESS || result == ERR_CANCELLED) {
+        SetCtrlVal(MainPanelID, prevChannel, 0);
+        display.WriteConfig();
+      } else {
+        Error_Report(result);
+      }
+      break;
+    }
+    case MENUBAR_SETTINGS_ACQUIRE: {
+      const int result = Acquire_Configure2(display);
+      if (result == SUCCESS || result == ERR_CANCELLED) {
+        display.WriteConfig();
+      } else {
+        Error_Report(result);
+      }
+      break;
+    }
+    default:
+      if (item == diagnosticsItem && item > 0) RunDiagnostics(currentSource);
+      break;
+  }
+}
+
+void Main_HandleEvent(Display& display, int control) {
+  if (IsChannelButton(control)) {
+    if (display.current && display.current->GetType() == GRAPH_SPECT2) {
+      SetCtrlVal(MainPanelID, control, 0);
+      return;
+    }
+    SelectChannel(display, control, false);
+    return;
+  }
+  switch (control) {
+    case PANEL_ALLCHAN: SelectChannel(display, control, true); break;
+    case PANEL_ZOOMIN: ZoomGraph(display, 0.5); break;
+    case PANEL_ZOOMOUT: ZoomGraph(display, 2.0); break;
+    case PANEL_MOVE1: MoveGraph(display, -0.25); break;
+    case PANEL_MOVE2: MoveGraph(display, 0.25); break;
+    default: break;
+  }
+}
+
+int SetCtrlDbl(int panel, int control, double value) { return SetCtrlVal(panel, control, value); }
+int GetCtrlDbl(int panel, int control, double* value) { return GetCtrlVal(panel, control, value); }
+
+void Main_Pass(Display& display, Source*& currentSource, int* quit) {
+  const bool haveSource = currentSource != nullptr;
+  ShowStartState(display, haveSource);
+
+  SetDimmed(MENUBAR_SETTINGS_GRAPH, !haveSource);
+  SetDimmed(MENUBAR_SETTINGS_AXES, !haveSource);
+  SetDimmed(MENUBAR_SETTINGS_ACQUIRE, !haveSource);
+  SetDimmed(MENUBAR_FILE_SAVEDATA, !haveSource || display.samplesPlotted <= 0 || !display.dataFile);
+  if (haveSource) {
+    SetDimmed(MENUBAR_GRAPH_DEPTH, currentSource->HasDepth() == 0);
+    SetDimmed(diagnosticsItem, currentSource->HasDiagnostics() == 0);
+  } else {
+    SetDimmed(diagnosticsItem, true);
+  }
+  // The pace control speaks only to replays: a data file or a raw capture.
+  std::string port;
+  if (haveSource) currentSource->GetPortname(port);
+  const int paceDimmed = haveSource && !IsPortName(port) ? 0 : 1;
+  int nowDimmed = 0;
+  GetCtrlAttribute(MainPanelID, PANEL_PACE, ATTR_DIMMED, &nowDimmed);
+  if (nowDimmed != paceDimmed) SetCtrlAttribute(MainPanelID, PANEL_PACE, ATTR_DIMMED, paceDimmed);
+
+  SetActiveCtrl(MainPanelID, PANEL_FOCUS);
+  int panel = 0;
+  int control = 0;
+  const int got = GetUserEvent(0, &panel, &control);
+  CheckPanelSize();
+  if (!got) return;
+
+  if (panel == MainMenuBarID) {
+    if (control == diagnosticsItem && diagnosticsItem > 0) {
+      RunDiagnostics(currentSource);
+    } else {
+      Menu_HandleEvent(control, quit, display, currentSource);
+    }
+    return;
+  }
+  if (panel != MainPanelID) return;
+
+  if (IsChannelButton(control) && !(display.current && display.current->GetType() == GRAPH_SPECT2)) {
+    SelectChannel(display, control, true);
+  } else if (control == PANEL_STARTSTOP) {
+    if (!currentSource) {
+      PromptOpenSource(display, currentSource, SOURCE_DEVICE);
+    } else {
+      Acquire_Run(display);
+    }
+  } else if (control == PANEL_DIAGENABLE) {
+    if (diagnosticsItem <= 0) {
+      const int item = NewMenuItem(MainMenuBarID, MENUBAR_FILE, "Diagnostics...", MENUBAR_FILE_SEP2);
+      if (item > 0) diagnosticsItem = item;
+    }
+  } else {
+    Main_HandleEvent(display, control);
+  }
+}
