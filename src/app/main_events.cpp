@@ -30,6 +30,10 @@ constexpr int kMenuItems[] = {
     MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
     MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE};
 
+// Longest sleep of an idle pass; any user event ends it at once. The window resize check runs at
+// least this often.
+constexpr double kIdleWaitSeconds = 0.05;
+
 bool IsChannelButton(int control) { return control >= PANEL_CHAN1 && control <= PANEL_CHAN20; }
 
 // Writes only a change: the loop sets the enabling on every pass, and a menu that is redrawn on every
@@ -226,7 +230,11 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   int control = 0;
   const int got = GetUserEvent(0, &panel, &control);
   CheckPanelSize();
-  if (!got) return;
+  if (!got) {
+    // Nothing to do until the user acts: sleep until an event comes instead of spinning.
+    WaitForEvents(kIdleWaitSeconds);
+    return;
+  }
 
   if (panel == MainMenuBarID) {
     if (control == diagnosticsItem && diagnosticsItem > 0) {

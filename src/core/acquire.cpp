@@ -31,6 +31,9 @@ constexpr double kSyncInterval = 10.0;
 // While a paced replay waits for its next record, or a paused one for the user, it sleeps this long
 // between looks at the event queue.
 constexpr double kPaceNapSeconds = 0.005;
+// Longest sleep of a live run that found no data; a user event ends it at once. Short beside the
+// meter's frame period, so a bin is shown a few milliseconds after it arrived.
+constexpr double kLiveWaitSeconds = 0.01;
 
 // Replay speeds offered by the pace control, in the order of its items: 0 as fast as possible,
 // a negative number paused, otherwise the multiple of the recorded speed.
@@ -139,7 +142,8 @@ void Acquire_Run(Display& display) {
   display.ShowStopButton();
 
   DataFile* output = display.dataFile.get();
-  ReplayPacer pacer(IsReplay(*source));
+  const bool live = !IsReplay(*source);
+  ReplayPacer pacer(!live);
   bool stopped = false;
   bool cursorRestored = false;
   double lastSync = Timer();
@@ -157,13 +161,16 @@ void Acquire_Run(Display& display) {
         // A paused replay is not a silent meter: the time-out starts again when it resumes.
         result = ERR_NO_DATA;
         t0 = Timer();
-        if (poll == Poll::Nothing) Delay(kPaceNapSeconds);
+        if (poll == Poll::Nothing) WaitForEvents(kPaceNapSeconds);
         continue;
       }
       result = source->CanRead() == 0 ? ERR_NO_DATA : source->Read(*record);
       if (result == ERR_NO_DATA && SecondsSince(t0) > timeout) {
         stopped = true;
         result = ERR_TIMED_OUT;
+      } else if (result == ERR_NO_DATA && live && poll == Poll::Nothing) {
+        // A meter sends a frame a few times a second: wait for it (or for the user) asleep.
+        WaitForEvents(kLiveWaitSeconds);
       }
     } while (result == ERR_NO_DATA);
 
@@ -180,7 +187,7 @@ void Acquire_Run(Display& display) {
         stopped = true;
         break;
       }
-      if (poll == Poll::Nothing) Delay(wait > 0.0 && wait < kPaceNapSeconds ? wait : kPaceNapSeconds);
+      if (poll == Poll::Nothing) WaitForEvents(wait > 0.0 && wait < kPaceNapSeconds ? wait : kPaceNapSeconds);
     }
     if (stopped) break;
 

@@ -137,6 +137,10 @@ class UiBackend {
   // Events: non-zero when an event was taken. wait 0 returns at once.
   virtual int GetUserEvent(int wait, int* panel, int* control) = 0;
   virtual void ProcessSystemEvents() = 0;
+  // Sleeps until the user does something or the system has an event for the program, at most
+  // `seconds`: what a polling loop calls when a pass found nothing to do, so that waiting costs
+  // next to nothing while an event still gets through at once.
+  virtual void WaitForEvents(double seconds) = 0;
 
   // Control values.
   virtual int SetCtrlValNum(int panel, int control, double value) = 0;
@@ -217,6 +221,7 @@ int SetPanelAttribute(int panel, int attr, const char* value);
 int GetPanelAttribute(int panel, int attr, int* value);
 int GetUserEvent(int wait, int* panel, int* control);
 void ProcessSystemEvents();
+void WaitForEvents(double seconds);
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, const char* value);

@@ -3,9 +3,11 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/headless/headless_backend_internal.h"
 #include "platform/system.h"
@@ -266,6 +268,13 @@ bool HeadlessBackend::UserCanChoose(int menuBar, int item) const {
     }
   }
   return false;
+}
+
+void HeadlessBackend::WaitForEvents(double seconds) {
+  constexpr double kLongestNap = 0.002;
+  if (seconds > 0.0 && events_.empty()) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, kLongestNap)));
+  }
 }
 
 int HeadlessBackend::GetUserEvent(int wait, int* panel, int* control) {

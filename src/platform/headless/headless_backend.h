@@ -171,6 +171,9 @@ class HeadlessBackend : public UiBackend {
 
   int GetUserEvent(int wait, int* panel, int* control) override;
   void ProcessSystemEvents() override {}
+  // Nothing can arrive from a user here: a short nap, so a test's run that waits for a meter on a
+  // pseudo-terminal does not spin, while a test never waits long.
+  void WaitForEvents(double seconds) override;
 
   int SetCtrlValNum(int panel, int control, double value) override;
   int SetCtrlValText(int panel, int control, const std::string& value) override;

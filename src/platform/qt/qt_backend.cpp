@@ -243,10 +243,13 @@ int QtBackend::GetPanelAttribute(int panel, int attr, int* value) {
   return 0;
 }
 
-void QtBackend::WaitBriefly() {
-  QObject guard;
-  QTimer::singleShot(kIdleWaitMs, &guard, [] {});
+void QtBackend::WaitBriefly() { SleepForEvents(kIdleWaitMs); }
+
+void QtBackend::SleepForEvents(int ms) {
+  wakeTimer_.setSingleShot(true);
+  wakeTimer_.start(std::max(ms, 0));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  wakeTimer_.stop();
 }
 
 bool QtBackend::PanelShown(int panel) const {
@@ -312,6 +315,11 @@ int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return 1;
+}
+
+void QtBackend::WaitForEvents(double seconds) {
+  if (seconds <= 0.0 || !events_.empty()) return;
+  SleepForEvents(static_cast<int>(seconds * 1000.0 + 0.5));
 }
 
 void QtBackend::ProcessSystemEvents() { QCoreApplication::processEvents(); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <deque>
 #include <map>
@@ -55,6 +56,7 @@ class QtBackend : public UiBackend {
 
   int GetUserEvent(int wait, int* panel, int* control) override;
   void ProcessSystemEvents() override;
+  void WaitForEvents(double seconds) override;
 
   int SetCtrlValNum(int panel, int control, double value) override;
   int SetCtrlValText(int panel, int control, const std::string& value) override;
@@ -129,6 +131,9 @@ class QtBackend : public UiBackend {
   // The window message boxes and file dialogs belong to: the top popup, else the active window.
   QWidget* DialogParent() const;
   void WaitBriefly();
+  // Sleeps in Qt's event loop until an event or `ms` milliseconds. One timer for every wait: a timer
+  // made and deleted per wait would post its own deletion and wake the next wait at once.
+  void SleepForEvents(int ms);
   void Touch() { ++activity_; }
 
   std::map<int, std::unique_ptr<QtPanel>> panels_;
@@ -144,4 +149,5 @@ class QtBackend : public UiBackend {
   int idlePolls_ = 0;
   QElapsedTimer processed_;  // since Qt's events were last processed
   qint64 processPause_ = 0;  // ms before a busy poll processes them again
+  QTimer wakeTimer_;
 };
