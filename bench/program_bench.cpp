@@ -1,0 +1,288 @@
+// The real program on the Qt backend (offscreen), driven through its own widgets as a user would:
+//   1. idle with the demonstration meter open (a simulator on a pseudo-terminal as COM1): CPU share;
+//   2. a live run from that meter: CPU share while it waits for and shows the meter's frames;
+//   3. one hour of the nine-wavelength meter (a data file) replayed through the XY graph, three times:
+//      wall time, against `marsolt-cli dump` of the same file measured in the same run (the floor:
+//      the least that reading the file takes).
+// Usage: program_bench [SECONDS]   (SECONDS of each CPU measurement, default 10)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "marsolt_uir.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/system.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+QPushButton* ButtonLabelled(const QString& text) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* button = qobject_cast<QPushButton*>(w);
+    if (button && button->isVisible() && button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+QAction* MenuAction(const QString& text) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QAction* action : top->findChildren<QAction*>()) {
+      if (action->text() == text) return action;
+    }
+  }
+  return nullptr;
+}
+
+QFileDialog* OpenFileDialog() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+// A script of steps, each tried on every tick until it says it is done.
+class Driver {
+ public:
+  using Step = std::function<bool()>;
+  // `fast`: tried every millisecond (a step that times something), else ten times a second, so that
+  // the driver itself costs nothing worth measuring.
+  void Add(Step step, bool fast = false) { steps_.push_back({std::move(step), fast}); }
+  void Start() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start(kSlowMs);
+  }
+
+ private:
+  void Tick() {
+    // Nobody answers a message box in a benchmark: say what it said and close it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        std::fprintf(stderr, "program_bench: message \"%s\"\n", box->text().toUtf8().constData());
+        box->reject();
+      }
+    }
+    if (next_ < steps_.size() && steps_[next_].step()) {
+      ++next_;
+      if (std::getenv("PROGRAM_BENCH_TRACE")) std::fprintf(stderr, "program_bench: step %zu done\n", next_);
+    }
+    if (next_ < steps_.size()) timer_.setInterval(steps_[next_].fast ? 1 : kSlowMs);
+    if (std::getenv("PROGRAM_BENCH_TRACE") && ++ticks_ % 2000 == 0) {
+      for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* b = qobject_cast<QPushButton*>(w); b && b->isVisible() && b->text().startsWith("F")) std::fprintf(stderr, "[%s] ", b->text().toUtf8().constData());
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->isVisible() && l->text().contains(":")) std::fprintf(stderr, "{%s} ", l->text().toUtf8().constData());
+      }
+      std::fprintf(stderr, " at step %zu\n", next_);
+    }
+  }
+  static constexpr int kSlowMs = 100;
+  struct Entry {
+    Step step;
+    bool fast;
+  };
+  std::vector<Entry> steps_;
+  std::size_t next_ = 0;
+  long ticks_ = 0;
+  QTimer timer_;
+};
+
+// Waits `seconds` of wall time from the first call.
+Driver::Step WaitFor(double seconds) {
+  auto start = std::make_shared<Clock::time_point>();
+  auto started = std::make_shared<bool>(false);
+  return [=] {
+    if (!*started) {
+      *started = true;
+      *start = Clock::now();
+    }
+    return Since(*start) >= seconds;
+  };
+}
+
+Driver::Step Click(const QString& label) {
+  return [label] {
+    QPushButton* button = ButtonLabelled(label);
+    if (!button) return false;
+    button->click();
+    return true;
+  };
+}
+
+Driver::Step Choose(const QString& item) {
+  return [item] {
+    QAction* action = MenuAction(item);
+    if (!action || !action->isEnabled()) return false;
+    action->trigger();
+    return true;
+  };
+}
+
+Driver::Step AnswerFileDialog(const std::string& path) {
+  return [path] {
+    QFileDialog* dialog = OpenFileDialog();
+    if (!dialog) return false;
+    if (path.empty()) {
+      dialog->reject();
+    } else {
+      // As a user types the name and presses Enter.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) return false;
+      name->setText(QString::fromStdString(path));
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    }
+    return true;
+  };
+}
+
+// Measures the CPU share of the process over `seconds` of wall time.
+Driver::Step MeasureCpu(double seconds, double* share) {
+  auto wall = std::make_shared<Clock::time_point>();
+  auto cpu = std::make_shared<double>(-1.0);
+  return [=] {
+    if (*cpu < 0.0) {
+      *wall = Clock::now();
+      *cpu = CpuSeconds();
+      return false;
+    }
+    const double elapsed = Since(*wall);
+    if (elapsed < seconds) return false;
+    *share = (CpuSeconds() - *cpu) / elapsed;
+    return true;
+  };
+}
+
+double TimeCommand(const std::string& command) {
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) return -1.0;
+  return Since(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const double cpuSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+  const std::string cli = MARSOLT_BINARY_DIR "/marsolt-cli";
+  const std::string resources = MARSOLT_SOURCE_DIR "/resources";
+  const std::string device = resources + "/quorl_v2.dev";
+
+  char pattern[] = "/tmp/marsolt_program_bench_XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::filesystem::path dir = pattern;
+  std::filesystem::current_path(dir);  // the program's recording goes here
+  std::filesystem::copy_file(resources + "/marsolt.uir", dir / "marsolt.uir");
+  SetProjectDir(dir.string());
+
+  const std::string raw = (dir / "hour.raw").string(), data = (dir / "hour.dat").string();
+  const std::string make = Quoted(cli) + " simulate --device " + Quoted(device) + " --output " + Quoted(raw) +
+                           " --frames 2160 --seed 7 && " + Quoted(cli) + " convert --device " + Quoted(device) +
+                           " --raw " + Quoted(raw) + " --output " + Quoted(data) + " 2>/dev/null";
+  if (std::system(make.c_str()) != 0) {
+    std::fprintf(stderr, "program_bench: cannot make the data file with %s\n", cli.c_str());
+    return 1;
+  }
+  double dump = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double t = TimeCommand(Quoted(cli) + " dump " + Quoted(data) + " > /dev/null");
+    if (t < 0) return 1;
+    dump = std::min(dump, t);
+  }
+
+  // The demonstration meter on a pseudo-terminal, reopened at start-up as COM1.
+  const std::string tty = (dir / "meter-tty").string();
+  const pid_t simulator = fork();
+  if (simulator == 0) {
+    execl(cli.c_str(), cli.c_str(), "simulate", "--device", device.c_str(), "--pty", tty.c_str(), "--seed", "1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 100 && !std::filesystem::exists(tty); ++i) usleep(50'000);
+  std::ofstream(dir / "Marsolt.ini") << "[General]\nDevice=" << device << "\nPort=COM1\nDataDirectory=" << dir.string()
+                                     << "/\n[Ports]\nCOM1=" << tty << "\n";
+
+  int qtArgc = 1;
+  QtPlatform platform;
+  if (platform.Start(qtArgc, argv, MENUBAR_FILE_EXIT) != 0) {
+    std::fprintf(stderr, "program_bench: Qt cannot start\n");
+    kill(simulator, SIGTERM);
+    return 1;
+  }
+
+  double idleShare = -1.0, runShare = -1.0, dataIdleShare = -1.0;
+  std::vector<double> replays;
+  auto replayStart = std::make_shared<Clock::time_point>();
+  Driver driver;
+  driver.Add([] { return ButtonLabelled("F1 to start") != nullptr; });  // the meter is open
+  driver.Add(WaitFor(2.0));
+  driver.Add(MeasureCpu(cpuSeconds, &idleShare));
+  driver.Add(Click("F1 to start"));
+  driver.Add(WaitFor(3.0));
+  driver.Add(MeasureCpu(cpuSeconds, &runShare));
+  driver.Add(Click("F2 to stop"));
+  driver.Add(AnswerFileDialog(""));  // the recording is not kept
+  driver.Add(Choose("Open &data file..."));
+  driver.Add(AnswerFileDialog(data));
+  driver.Add([] { return OpenFileDialog() == nullptr; });
+  driver.Add(WaitFor(1.0));
+  for (int i = 0; i < 3; ++i) {
+    driver.Add([replayStart] {
+      QPushButton* start = ButtonLabelled("F1 to start");
+      if (!start) return false;
+      *replayStart = Clock::now();
+      start->click();
+      return true;
+    }, true);
+    driver.Add([] { return ButtonLabelled("F2 to stop") != nullptr; }, true);
+    driver.Add([replayStart, &replays] {
+      if (!ButtonLabelled("F1 to start")) return false;
+      replays.push_back(Since(*replayStart));
+      return true;
+    }, true);
+  }
+  driver.Add(MeasureCpu(cpuSeconds, &dataIdleShare));
+  driver.Add(Choose("E&xit"));
+  driver.Start();
+
+  const int status = Program_Run();
+  kill(simulator, SIGTERM);
+  waitpid(simulator, nullptr, 0);
+
+  std::printf("idle, demonstration meter open:   %5.2f %% of a core\n", 100.0 * idleShare);
+  std::printf("live run of the demonstration:    %5.2f %% of a core\n", 100.0 * runShare);
+  std::printf("idle, data file open:             %5.2f %% of a core\n", 100.0 * dataIdleShare);
+  std::printf("floor: marsolt-cli dump of the hour (21,590 bins): %.3f s (best of 3)\n", dump);
+  for (double t : replays) std::printf("replay of the hour through the XY graph: %.3f s, ratio to dump %.2f\n", t, t / dump);
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(dir);
+  return status == 0 && replays.size() == 3 ? 0 : 1;
+}
