@@ -30,6 +30,8 @@
 
 #include "app/program.h"
 #include "marsolt_uir.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/system.h"
 
@@ -241,6 +243,8 @@ int main(int argc, char** argv) {
   double idleShare = -1.0, runShare = -1.0, dataIdleShare = -1.0;
   std::vector<double> replays;
   auto replayStart = std::make_shared<Clock::time_point>();
+  auto replayCpu = std::make_shared<double>(0.0);
+  std::vector<double> replayCpus;
   Driver driver;
   driver.Add([] { return ButtonLabelled("F1 to start") != nullptr; });  // the meter is open
   driver.Add(WaitFor(2.0));
@@ -255,17 +259,21 @@ int main(int argc, char** argv) {
   driver.Add([] { return OpenFileDialog() == nullptr; });
   driver.Add(WaitFor(1.0));
   for (int i = 0; i < 3; ++i) {
-    driver.Add([replayStart] {
+    driver.Add([replayStart, replayCpu] {
       QPushButton* start = ButtonLabelled("F1 to start");
       if (!start) return false;
       *replayStart = Clock::now();
+      *replayCpu = CpuSeconds();
       start->click();
       return true;
     }, true);
-    driver.Add([] { return ButtonLabelled("F2 to stop") != nullptr; }, true);
-    driver.Add([replayStart, &replays] {
+    // The run starts as the program takes the click; while it lasts, Qt's events (and this driver)
+    // may get no turn at all, so the stop face need not be seen.
+    driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; }, true);
+    driver.Add([replayStart, replayCpu, &replays, &replayCpus] {
       if (!ButtonLabelled("F1 to start")) return false;
       replays.push_back(Since(*replayStart));
+      replayCpus.push_back(CpuSeconds() - *replayCpu);
       return true;
     }, true);
   }
@@ -281,7 +289,10 @@ int main(int argc, char** argv) {
   std::printf("live run of the demonstration:    %5.2f %% of a core\n", 100.0 * runShare);
   std::printf("idle, data file open:             %5.2f %% of a core\n", 100.0 * dataIdleShare);
   std::printf("floor: marsolt-cli dump of the hour (21,590 bins): %.3f s (best of 3)\n", dump);
-  for (double t : replays) std::printf("replay of the hour through the XY graph: %.3f s, ratio to dump %.2f\n", t, t / dump);
+  for (std::size_t i = 0; i < replays.size(); ++i) {
+    std::printf("replay of the hour through the XY graph: %.3f s (CPU %.3f s), ratio to dump %.2f\n", replays[i],
+                replayCpus[i], replays[i] / dump);
+  }
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   return status == 0 && replays.size() == 3 ? 0 : 1;

@@ -31,9 +31,9 @@ constexpr double kSyncInterval = 10.0;
 // While a paced replay waits for its next record, or a paused one for the user, it sleeps this long
 // between looks at the event queue.
 constexpr double kPaceNapSeconds = 0.005;
-// Longest sleep of a live run that found no data; a user event ends it at once. Short beside the
-// meter's frame period, so a bin is shown a few milliseconds after it arrived.
-constexpr double kLiveWaitSeconds = 0.01;
+// Longest sleep of a live run that found no data; a user event ends it at once. A bin is thus shown
+// at most a twentieth of a second after it arrived.
+constexpr double kLiveWaitSeconds = 0.05;
 
 // Replay speeds offered by the pace control, in the order of its items: 0 as fast as possible,
 // a negative number paused, otherwise the multiple of the recorded speed.

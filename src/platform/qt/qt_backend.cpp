@@ -296,8 +296,9 @@ bool QtBackend::TakeEvent(int* panel, int* control) {
 }
 
 int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
-  const bool busy = activity_ != activityAtLastPoll_;
-  if (wait != 0 || !busy || !processed_.isValid() || processed_.elapsed() >= processPause_) {
+  // A poll that finds nothing queued need not look at Qt's events each time: a loop that has nothing
+  // to do sleeps in WaitForEvents (or, polling on, in WaitBriefly below), which processes them.
+  if (wait != 0 || !processed_.isValid() || processed_.elapsed() >= processPause_) {
     QElapsedTimer took;
     took.start();
     QCoreApplication::processEvents();

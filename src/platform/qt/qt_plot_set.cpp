@@ -1,5 +1,9 @@
 #include "platform/qt/qt_plot_set.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -96,10 +100,10 @@ bool QtPlotSet::Remove(int handle) {
 }
 
 void QtPlotSet::Clear() {
+  // The room stays: a graph is cleared at the start of a run and then fills again, and growing the
+  // arrays anew (copies, and fresh pages from the system) cost a replay more than its plotting.
   plots_.clear();
   points_.clear();
-  plots_.shrink_to_fit();
-  points_.shrink_to_fit();
   live_ = 0;
   removedPoints_ = 0;
   cacheValid_ = false;
@@ -110,8 +114,8 @@ void QtPlotSet::Clear() {
 }
 
 void QtPlotSet::Compact() {
-  std::vector<Plot> plots;
-  std::vector<QPointF> points;
+  Array<Plot> plots;
+  Array<QPointF> points;
   plots.reserve(static_cast<std::size_t>(live_));
   points.reserve(points_.size() - removedPoints_);
   for (const Plot& plot : plots_) {
@@ -398,4 +402,10 @@ void QtPlotSet::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {
   const QRgb color = plots_.empty() ? qRgb(0, 0, 0) : plots_.back().color;
   painter->setPen(QPen(QColor::fromRgb(color), 0));
   painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
+}
+
+void plot_array::AdviseHugePages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) {
+#ifdef __linux__
+  madvise(p, bytes, MADV_HUGEPAGE);
+#endif
 }

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +21,23 @@
 
 #include "platform/platform.h"
 #include "platform/plot_rules.h"
+
+// Storage of the plot arrays. An hour of a meter is tens of megabytes of points; arrays that size are
+// taken in huge pages where the system offers them, since touching them page by page (a fault for
+// every 4 KiB) costs a first replay more than drawing it.
+template <typename T>
+struct PlotArrayAllocator {
+  using value_type = T;
+  PlotArrayAllocator() = default;
+  template <typename U>
+  PlotArrayAllocator(const PlotArrayAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t n);
+  template <typename U>
+  bool operator==(const PlotArrayAllocator<U>&) const {
+    return true;
+  }
+};
 
 class QtPlotSet : public QCPAbstractPlottable {
  public:
@@ -100,8 +119,10 @@ class QtPlotSet : public QCPAbstractPlottable {
   void Compact();
   void RecomputeBounds() const;
 
-  std::vector<Plot> plots_;
-  std::vector<QPointF> points_;
+  template <typename T>
+  using Array = std::vector<T, PlotArrayAllocator<T>>;
+  Array<Plot> plots_;
+  Array<QPointF> points_;
   int nextHandle_ = 1;
   int live_ = 0;
   std::size_t removedPoints_ = 0;
@@ -114,3 +135,29 @@ class QtPlotSet : public QCPAbstractPlottable {
   bool cacheValid_ = false;
   std::size_t cachedPlots_ = 0;  // plots_ [0, cachedPlots_) are in the image
 };
+
+namespace plot_array {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Asks the system to back [p, p + bytes) with huge pages; nothing where it cannot.
+void AdviseHugePages(void* p, std::size_t bytes);
+}  // namespace plot_array
+
+template <typename T>
+T* PlotArrayAllocator<T>::allocate(std::size_t n) {
+  const std::size_t bytes = n * sizeof(T);
+  if (bytes < plot_array::kHugePage) return std::allocator<T>().allocate(n);
+  const std::size_t rounded = (bytes + plot_array::kHugePage - 1) / plot_array::kHugePage * plot_array::kHugePage;
+  void* p = std::aligned_alloc(plot_array::kHugePage, rounded);
+  if (!p) throw std::bad_alloc();
+  plot_array::AdviseHugePages(p, rounded);
+  return static_cast<T*>(p);
+}
+
+template <typename T>
+void PlotArrayAllocator<T>::deallocate(T* p, std::size_t n) {
+  if (n * sizeof(T) < plot_array::kHugePage) {
+    std::allocator<T>().deallocate(p, n);
+  } else {
+    std::free(p);
+  }
+}
