@@ -1,5 +1,7 @@
 // The program with a meter on a serial line: the simulated meter (marsolt-cli simulate --pty) or a
 // pseudo-terminal the test feeds itself, reached through the port name that Marsolt.ini maps.
+#include <sys/wait.h>
+
 #include <atomic>
 #include <thread>
 
@@ -132,6 +134,54 @@ TEST_F(LiveProgram, AWrongSerialNumberAnsweredNoOpensNothing) {
   EXPECT_EQ(label, "^O to Open");
   EXPECT_EQ(MessageTexts(), "");
   EXPECT_EQ(ui_->PendingAnswers(), 0u);
+}
+
+// A run killed outright (as a crash or a power cut would end it) leaves Marsolt.tmp behind; the next
+// start offers it before anything can write over it, and saving keeps every whole record.
+TEST_F(LiveProgram, ARunKilledMidwayIsRecoveredAtTheNextStart) {
+  StartMeter(test_files::SamplePath("quorl_v2.dev").string());
+  WriteIni(LiveIni(Config("quorl_v2.dev", "quorl_v2.dev"), Path("meter-tty")));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The program that crashes: it starts a run and never stops it.
+    HeadlessBackend* ui = HeadlessBackend::InstallHeadless();
+    bool started = false;
+    ui->SetIdleHook([&](HeadlessBackend& self) {
+      if (!started && MainPanelID > 0 && Label() == "F1 to start") {
+        started = true;
+        self.PushControlEvent(MainPanelID, PANEL_STARTSTOP);
+      }
+    });
+    Program_Run();
+    _exit(3);  // ending by itself is not what this test wants
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (RecordLines(ReadText(Path("Marsolt.tmp"))).size() < 5 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the program ended by itself: " << status;
+
+  const std::string left = ReadText(Path("Marsolt.tmp"));
+  const std::vector<std::string> records = RecordLines(left);
+  ASSERT_GE(records.size(), 5u) << "no records before the kill";
+  const std::string whole = left.substr(0, left.rfind('\n') + 1);
+
+  ui_->QueueConfirm(1);
+  ui_->QueueFileSelect(Path("rescued.dat"));
+  Run({Exit()});
+  const auto questions = Popups(Kind::Confirm);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].text.find("Marsolt.tmp"), std::string::npos);
+  // The device was reopened after the question, but nothing was recorded over the old recording.
+  EXPECT_EQ(ReadText(Path("rescued.dat")), whole);
+  EXPECT_EQ(RecordLines(ReadText(Path("rescued.dat"))), records);
+  EXPECT_FALSE(fs::exists(Path("Marsolt.tmp")));
+  EXPECT_EQ(MessageTexts(), "");
 }
 
 // Start-up that reopens nothing: the window still takes its place from the settings.
