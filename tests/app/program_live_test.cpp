@@ -110,30 +110,45 @@ TEST_F(LiveProgram, AMeterThatFallsSilentTimesOut) {
 
   EXPECT_EQ(label, "F1 to start");
   EXPECT_EQ(MessageTexts(), "Connection timed out\n");
+  // What came before the silence is still offered for saving.
+  EXPECT_EQ(Popups(Kind::FileSelect).size(), 1u);
+  EXPECT_FALSE(RecordLines(ReadText(Path("Marsolt.tmp"))).empty());
 }
 
-TEST_F(LiveProgram, AWrongSerialNumberAnsweredNoOpensNothing) {
+TEST_F(LiveProgram, AWrongSerialNumberIsAskedAbout) {
   StartMeter(test_files::SamplePath("quorl_v2.dev").string());
   // The meter answers with 0C0004D2; this configuration belongs to another unit.
   const std::string device = Config("quorl_v2.dev", "other_unit.dev", "0C0004D2", "0C0004D3");
-  WriteIni(LiveIni(device, Path("meter-tty")));
-  ui_->QueueConfirm(0);
+  struct Case {
+    int answer;
+    std::string label;
+    bool opened;
+  };
+  const Case cases[] = {{0, "^O to Open", false}, {1, "F1 to start", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer ? "answered Yes" : "answered No");
+    WriteIni(LiveIni(device, Path("meter-tty")));
+    ui_->ClearPopups();
+    ui_->QueueConfirm(c.answer);
+    std::string title, label;
+    Run({Do([&] {
+           title = Title();
+           label = Label();
+         }),
+         Exit()});
 
-  std::string title, label;
-  Run({Do([&] {
-         title = Title();
-         label = Label();
-       }),
-       Exit()});
-
-  const auto questions = Popups(Kind::Confirm);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].text, "Wrong serial number (0C0004D2).  Open anyway?");
-  EXPECT_EQ(questions[0].answer, 0);
-  EXPECT_EQ(title, "(no source)");
-  EXPECT_EQ(label, "^O to Open");
-  EXPECT_EQ(MessageTexts(), "");
-  EXPECT_EQ(ui_->PendingAnswers(), 0u);
+    const auto questions = Popups(Kind::Confirm);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, "Wrong serial number (0C0004D2).  Open anyway?");
+    EXPECT_EQ(label, c.label);
+    if (c.opened) {
+      EXPECT_NE(title.find("OTHER_UNIT"), std::string::npos) << title;
+    } else {
+      EXPECT_EQ(title, "(no source)");
+    }
+    EXPECT_EQ(MessageTexts(), "");
+    EXPECT_EQ(ui_->PendingAnswers(), 0u);
+  }
 }
 
 // A run killed outright (as a crash or a power cut would end it) leaves Marsolt.tmp behind; the next
