@@ -170,8 +170,9 @@ TEST_F(ReplayProgram, MenusFollowTheSource) {
     ui_->ClearPopups();
     ui_->QueueFileSelect(device);
     ui_->QueueFileSelect(raw_);
-    ui_->QueueFileSelect(Path("saved.dat"));
-    fs::remove(Path("saved.dat"));
+    // The recording is left unsaved at the end of the run, so there is something to save.
+    ui_->QueueFileSelect(VAL_NO_FILE_SELECTED, "");
+    fs::remove(Path("Marsolt.tmp"));
 
     struct Dims {
       bool settingsGraph, settingsAxes, settingsAcquire, saveData, depth;
