@@ -98,6 +98,53 @@ TEST_F(ReplayProgram, ARawCaptureReplaysToItsEndAndIsOfferedForSaving) {
   EXPECT_FALSE(fs::exists(Path("Marsolt.tmp")));
 }
 
+// File>Save data saves the recording of the last run when the save at its end was cancelled; once the
+// recording is saved there is nothing left to save.
+TEST_F(ReplayProgram, SaveDataOffersOnlyAnUnsavedRecording) {
+  struct Case {
+    const char* what;
+    bool savedAtEnd;
+  };
+  const Case cases[] = {{"saved at the end of the run", true}, {"the save at the end cancelled", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Path("end.dat"));
+    fs::remove(Path("later.dat"));
+    ui_->ClearPopups();
+    ui_->QueueFileSelect(device_);
+    ui_->QueueFileSelect(raw_);
+    if (c.savedAtEnd) {
+      ui_->QueueFileSelect(Path("end.dat"));
+    } else {
+      ui_->QueueFileSelect(VAL_NO_FILE_SELECTED, "");
+      ui_->QueueFileSelect(Path("later.dat"));
+    }
+    bool dimmedAfterRun = false;
+    std::string recording;
+    std::vector<Step> steps;
+    OpenRawSteps(steps);
+    RunToEnd(steps);
+    steps.push_back(Do([&] {
+      dimmedAfterRun = Dimmed(MENUBAR_FILE_SAVEDATA);
+      recording = ReadText(Path("Marsolt.tmp"));
+      if (!dimmedAfterRun) Menu(MENUBAR_FILE_SAVEDATA);
+    }));
+    steps.push_back(Exit());
+    Run(steps);
+
+    EXPECT_EQ(dimmedAfterRun, c.savedAtEnd);
+    EXPECT_EQ(MessageTexts(), "");
+    EXPECT_EQ(ui_->PendingAnswers(), 0u);
+    if (c.savedAtEnd) {
+      EXPECT_FALSE(RecordLines(ReadText(Path("end.dat"))).empty());
+    } else {
+      ASSERT_FALSE(RecordLines(recording).empty());
+      EXPECT_EQ(ReadText(Path("later.dat")), recording);
+    }
+    EXPECT_FALSE(fs::exists(Path("Marsolt.tmp")));
+  }
+}
+
 TEST_F(ReplayProgram, CancellingTheOpenDialogKeepsTheSource) {
   ui_->QueueFileSelect(data_);
   ui_->QueueFileSelect(VAL_NO_FILE_SELECTED, "");
