@@ -151,6 +151,46 @@ TEST_F(LiveProgram, AWrongSerialNumberIsAskedAbout) {
   }
 }
 
+// A meter chosen through the menus (its configuration, then its port in the port chooser), run twice.
+TEST_F(LiveProgram, AMeterOpenedFromTheMenusRunsTwice) {
+  StartMeter(test_files::SamplePath("quorl_v2.dev").string());
+  const std::string device = Config("quorl_v2.dev", "quorl_v2.dev");
+  WriteIni("[Ports]\nCOM1=" + Path("meter-tty") + "\n");
+  ui_->QueueFileSelect(device);
+  ui_->QueueFileSelect(Path("first.dat"));
+  ui_->QueueFileSelect(Path("second.dat"));
+
+  std::string title;
+  std::size_t plotted[2] = {0, 0};
+  std::vector<Step> steps;
+  steps.push_back(Do([&] { Menu(MENUBAR_FILE_OPENDEVICE); }));
+  steps.push_back(When([&] { return TopPopupOf(PORTPANEL) != 0; },
+                       [&] { EXPECT_EQ(ui_->PushControlEvent(TopPopupOf(PORTPANEL), PORTPANEL_COM1), 0); }));
+  steps.push_back(When([&] { return Label() == "F1 to start"; },
+                       [&] {
+                         title = Title();
+                         Menu(MENUBAR_GRAPH_XY);
+                       }));
+  for (std::size_t& count : plotted) {
+    steps.push_back(Do([&] { Push(PANEL_STARTSTOP); }));
+    steps.push_back(When([&] { return XYPlots() >= 2 * kQuorlTraces; }, [&] { Push(PANEL_STARTSTOP); }));
+    steps.push_back(When([&] { return Label() == "F1 to start"; }, [&] { count = XYPlots(); }));
+  }
+  steps.push_back(Exit());
+  Run(steps, 20.0);
+
+  EXPECT_NE(title.find("QUORL_V2"), std::string::npos) << title;
+  EXPECT_EQ(MessageTexts(), "");
+  EXPECT_EQ(ui_->PendingAnswers(), 0u);
+  // Each run starts its graph afresh and its recording holds every bin it plotted.
+  EXPECT_EQ(plotted[0], RecordLines(ReadText(Path("first.dat"))).size() * kQuorlTraces);
+  EXPECT_EQ(plotted[1], RecordLines(ReadText(Path("second.dat"))).size() * kQuorlTraces);
+  EXPECT_GT(plotted[1], 0u);
+  const std::string ini = Path("Marsolt.ini");
+  EXPECT_EQ(Setting(ini, "General", "Device"), device);
+  EXPECT_EQ(Setting(ini, "General", "Port"), "COM1");
+}
+
 // A run killed outright (as a crash or a power cut would end it) leaves Marsolt.tmp behind; the next
 // start offers it before anything can write over it, and saving keeps every whole record.
 TEST_F(LiveProgram, ARunKilledMidwayIsRecoveredAtTheNextStart) {
