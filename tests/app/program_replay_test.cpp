@@ -201,6 +201,30 @@ TEST_F(ReplayProgram, PausedReplayWaitsForThePaceToChange) {
   EXPECT_EQ(MessageTexts(), "");
 }
 
+// A replay at the recorded speed, stopped part-way: its recording holds exactly the bins it showed.
+TEST_F(ReplayProgram, APacedReplayStoppedPartWaySavesWhatItShowed) {
+  ui_->QueueFileSelect(device_);
+  ui_->QueueFileSelect(raw_);
+  ui_->QueueFileSelect(Path("part.dat"));
+  std::size_t plotted = 0;
+  std::vector<Step> steps;
+  OpenRawSteps(steps);
+  steps.push_back(Do([&] {
+    EXPECT_EQ(SetCtrlVal(MainPanelID, PANEL_PACE, 2), 0);  // real time
+    Push(PANEL_STARTSTOP);
+  }));
+  steps.push_back(When([&] { return XYPlots() >= 20 * kQuorlTraces; }, [&] { Push(PANEL_STARTSTOP); }));
+  steps.push_back(When([&] { return Label() == "F1 to start"; }, [&] { plotted = XYPlots(); }));
+  steps.push_back(Exit());
+  Run(steps);
+
+  const std::vector<std::string> saved = RecordLines(ReadText(Path("part.dat")));
+  EXPECT_EQ(plotted, saved.size() * kQuorlTraces);
+  // The stop is taken before the next record is read: the run ends on the bin the user saw last.
+  EXPECT_EQ(saved.size(), 20u);
+  EXPECT_EQ(MessageTexts(), "");
+}
+
 TEST_F(ReplayProgram, MenusFollowTheSource) {
   struct Case {
     const char* what;
