@@ -252,7 +252,8 @@ TEST_F(ReplayProgram, MenusFollowTheSource) {
       return Dims{Dimmed(MENUBAR_SETTINGS_GRAPH), Dimmed(MENUBAR_SETTINGS_AXES), Dimmed(MENUBAR_SETTINGS_ACQUIRE),
                   Dimmed(MENUBAR_FILE_SAVEDATA), Dimmed(MENUBAR_GRAPH_DEPTH)};
     };
-    Dims none{}, opened{}, ran{};
+    Dims none{}, opened{}, ran{}, closed{};
+    std::string closedLabel;
     std::vector<int> fileMenu;
     std::vector<Step> steps;
     steps.push_back(Do([&] {
@@ -266,9 +267,21 @@ TEST_F(ReplayProgram, MenusFollowTheSource) {
     steps.push_back(Do([&] {
       ran = read();
       fileMenu = ui_->MenuItemNumbers(MainMenuBarID, MENUBAR_FILE);
+      Menu(MENUBAR_FILE_NEW);
+    }));
+    steps.push_back(Do([&] {
+      closed = read();
+      closedLabel = Label();
     }));
     steps.push_back(Exit());
     Run(steps);
+
+    // File>New closes the source: back to the rules without one.
+    EXPECT_EQ(closedLabel, "^O to Open");
+    EXPECT_TRUE(closed.settingsGraph);
+    EXPECT_TRUE(closed.settingsAxes);
+    EXPECT_TRUE(closed.settingsAcquire);
+    EXPECT_TRUE(closed.saveData);
 
     EXPECT_TRUE(none.settingsGraph);
     EXPECT_TRUE(none.settingsAxes);
