@@ -239,7 +239,8 @@ TEST_F(LiveProgram, ARunKilledMidwayIsRecoveredAtTheNextStart) {
   EXPECT_EQ(MessageTexts(), "");
 }
 
-// Start-up that reopens nothing: the window still takes its place from the settings.
+// Start-up that reopens nothing: the window still takes its place from the settings, and a meter
+// that cannot be reopened is reported once.
 TEST_F(LiveProgram, StartUpWithoutAMeterToReopen) {
   const std::string device = Config("quorl_v2.dev", "quorl_v2.dev");
   const std::string raw = MakeRaw(device, "cast.raw", 3);
@@ -247,13 +248,21 @@ TEST_F(LiveProgram, StartUpWithoutAMeterToReopen) {
     const char* what;
     std::string ini;  // empty: no Marsolt.ini at all
     int top, left, height, width;
+    std::size_t messages;  // error messages shown
+    std::string prefix;    // what the message starts with
   };
   const Case cases[] = {
       {"a raw capture as the port", "[General]\nDevice=" + device + "\nPort=" + raw +
                                         "\n[Display]\nTop=55\nLeft=66\nHeight=800\nWidth=1200\n",
-       55, 66, 800, 1200},
-      {"no settings file", "", 40, 40, 700, 1100},
-      {"a device without a port", "[General]\nDevice=" + device + "\n", 40, 40, 700, 1100},
+       55, 66, 800, 1200, 0, ""},
+      {"no settings file", "", 40, 40, 700, 1100, 0, ""},
+      {"a device without a port", "[General]\nDevice=" + device + "\n", 40, 40, 700, 1100, 0, ""},
+      {"a port that cannot be opened",
+       "[General]\nDevice=" + device + "\nPort=COM2\n[Ports]\nCOM2=" + Path("no-such-tty") + "\n", 40, 40, 700,
+       1100, 1, "Cannot open port."},
+      {"a configuration that is gone",
+       "[General]\nDevice=" + Path("gone.dev") + "\nPort=COM2\n[Ports]\nCOM2=" + Path("no-such-tty") + "\n", 40,
+       40, 700, 1100, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,7 +286,12 @@ TEST_F(LiveProgram, StartUpWithoutAMeterToReopen) {
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(height, c.height);
     EXPECT_EQ(width, c.width);
-    EXPECT_TRUE(ui_->Popups().empty()) << (ui_->Popups().empty() ? "" : ui_->Popups()[0].text);
+    const auto messages = Popups(Kind::Message);
+    EXPECT_EQ(ui_->Popups().size(), messages.size()) << "no question, no file dialog";
+    ASSERT_EQ(messages.size(), c.messages) << MessageTexts();
+    if (c.messages > 0) {
+      EXPECT_EQ(messages[0].text.rfind(c.prefix, 0), 0u) << messages[0].text;
+    }
     // With nothing open the settings are left as they were.
     EXPECT_EQ(fs::exists(Path("Marsolt.ini")), !c.ini.empty());
     if (!c.ini.empty()) {
