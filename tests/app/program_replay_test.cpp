@@ -322,32 +322,42 @@ TEST_F(ReplayProgram, ARecordingLeftByACrashIsOfferedAtStartUp) {
 
   struct Case {
     const char* what;
-    std::string left;  // Marsolt.tmp as the crash left it
-    int answer;        // to the question; -1: no question expected
+    std::string left;          // Marsolt.tmp as the crash left it
+    std::vector<int> answers;  // to the question, each time it is asked
+    std::vector<std::string> files;  // names typed into the save dialogs; "" cancels one
     bool saved;
   };
   const Case cases[] = {
-      {"saved under a name", crashed, 1, true},
-      {"discarded", crashed, 0, false},
-      {"a header without records", headerOnly, -1, false},
+      {"saved under a name", crashed, {1}, {"rescued.dat"}, true},
+      {"discarded", crashed, {0}, {}, false},
+      {"the save dialog cancelled, then saved", crashed, {1, 1}, {"", "rescued.dat"}, true},
+      {"the save dialog cancelled, then discarded", crashed, {1, 0}, {""}, false},
+      {"a header without records", headerOnly, {}, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteText(Path("Marsolt.tmp"), c.left);
     fs::remove(Path("rescued.dat"));
     ui_->ClearPopups();
-    if (c.answer >= 0) ui_->QueueConfirm(c.answer);
-    if (c.saved) ui_->QueueFileSelect(Path("rescued.dat"));
+    for (int answer : c.answers) ui_->QueueConfirm(answer);
+    for (const std::string& file : c.files) {
+      if (file.empty()) {
+        ui_->QueueFileSelect(VAL_NO_FILE_SELECTED, "");
+      } else {
+        ui_->QueueFileSelect(Path(file));
+      }
+    }
     std::string label;
     Run({Do([&] { label = Label(); }), Exit()});
 
     const auto questions = Popups(Kind::Confirm);
-    if (c.answer < 0) {
-      EXPECT_TRUE(questions.empty());
+    ASSERT_EQ(questions.size(), c.answers.size());
+    for (const auto& question : questions) {
+      EXPECT_NE(question.text.find("Marsolt.tmp"), std::string::npos) << question.text;
+    }
+    if (c.answers.empty()) {
       EXPECT_EQ(ReadText(Path("Marsolt.tmp")), c.left);
     } else {
-      ASSERT_EQ(questions.size(), 1u);
-      EXPECT_NE(questions[0].text.find("Marsolt.tmp"), std::string::npos) << questions[0].text;
       EXPECT_FALSE(fs::exists(Path("Marsolt.tmp")));
     }
     EXPECT_EQ(fs::exists(Path("rescued.dat")), c.saved);
