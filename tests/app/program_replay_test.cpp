@@ -89,7 +89,8 @@ TEST_F(ReplayProgram, ARawCaptureReplaysToItsEndAndIsOfferedForSaving) {
   ASSERT_FALSE(saved.empty());
   ASSERT_LE(saved.size(), converted.size());
   const std::size_t skipped = converted.size() - saved.size();
-  // The replay's start-up handshake takes the capture's first frame: no more is missed.
+  // Known fault, left to its owner: the handshake at Start syncs a second time, so a capture's first
+  // replay loses its first frame. Never more than that.
   EXPECT_LE(skipped, 10u);
   for (std::size_t i = 0; i < saved.size(); ++i) {
     EXPECT_EQ(WithoutTime(saved[i]), WithoutTime(converted[skipped + i])) << "record " << i;

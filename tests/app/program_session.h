@@ -84,7 +84,7 @@ class ProgramSession : public ::testing::Test {
     return Path(name);
   }
 
-  // A raw capture of `frames` frames of the simulated meter, and its data file when `dat` is given.
+  // A raw capture of `frames` frames of the simulated meter, and the data file converted from one.
   std::string MakeRaw(const std::string& device, const std::string& name, int frames) {
     ProcessResult made = RunProcess({kCli, "simulate", "--device", device, "--output", Path(name), "--frames",
                                      std::to_string(frames), "--seed", "1"});
