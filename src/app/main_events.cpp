@@ -210,7 +210,10 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   SetDimmed(MENUBAR_SETTINGS_GRAPH, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_AXES, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_ACQUIRE, !haveSource);
-  SetDimmed(MENUBAR_FILE_SAVEDATA, !haveSource || display.samplesPlotted <= 0 || !display.dataFile);
+  // Only a recording still in the scratch file can be saved: once saved (at the end of its run) it
+  // is gone from there, and saving it again could only fail.
+  SetDimmed(MENUBAR_FILE_SAVEDATA, !haveSource || display.samplesPlotted <= 0 || !display.dataFile ||
+                                       GetFileInfo(kDataFileScratchName, nullptr) != 1);
   if (haveSource) {
     SetDimmed(MENUBAR_GRAPH_DEPTH, currentSource->HasDepth() == 0);
     SetDimmed(diagnosticsItem, currentSource->HasDiagnostics() == 0);
