@@ -18,9 +18,13 @@ int main(int argc, char** argv) {
   }
   if (argc < 2) return UsageError("no command given");
   const char* command = argv[1];
-  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
-    std::fputs(kUsage, stdout);
-    return EXIT_OK;
+  // Help asked anywhere on the line (`marsolt-cli convert --help`) is help, not a wrong command line.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+        (i == 1 && std::strcmp(argv[i], "help") == 0)) {
+      std::fputs(kUsage, stdout);
+      return EXIT_OK;
+    }
   }
   // No window ever opens: every popup the shared code might show is answered by the headless backend.
   HeadlessBackend::InstallHeadless();

@@ -173,5 +173,18 @@ TEST_F(CliFailures, WrongCommandLinesExitWithTwo) {
   EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
 }
 
+TEST_F(CliFailures, HelpAnywhereOnTheLinePrintsTheUsageAndSucceeds) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"help"}, {"convert", "--help"}, {"dump", "-h"}, {"acquire", "--device", "x.dev", "--help"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.compare(0, 19, "usage: marsolt-cli "), 0) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace cli_test
