@@ -5,6 +5,11 @@
 //      wall time, against `marsolt-cli dump` of the same file measured in the same run (the floor:
 //      the least that reading the file takes).
 // Usage: program_bench [SECONDS]   (SECONDS of each CPU measurement, default 10)
+//        program_bench --tour DIR [SECONDS]
+//   On a real display (run it under Xvfb), a tour for screenshots: the window idle, each of the six
+//   views during a live run of SECONDS (default 20) fitted with the all-channels button, and the XY
+//   graph after a replay of the hour; each picture is written to DIR (the screen, with ImageMagick's
+//   `import -window root`, and the window itself as Qt draws it).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +188,59 @@ Driver::Step MeasureCpu(double seconds, double* share) {
   };
 }
 
+// Pictures of the screen and of the main window as `name`.png and `name`-window.png in `dir`.
+Driver::Step Picture(const std::string& dir, const std::string& name) {
+  return [=] {
+    const std::string screen = dir + "/" + name + ".png";
+    if (std::system(("import -window root '" + screen + "'").c_str()) != 0) {
+      std::fprintf(stderr, "program_bench: import failed (ImageMagick, and a display?)\n");
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->isVisible() && top->windowTitle() == "Marsolt" && !qobject_cast<QDialog*>(top)) {
+        top->grab().save(QString::fromStdString(dir + "/" + name + "-window.png"));
+      }
+    }
+    std::printf("%s\n", screen.c_str());
+    return true;
+  };
+}
+
+void AddTour(Driver& driver, const std::string& dir, double seconds, const std::string& data) {
+  std::filesystem::create_directories(dir);
+  driver.Add(WaitFor(2.0));
+  driver.Add(Picture(dir, "idle"));
+  const struct {
+    const char* item;
+    const char* name;
+  } views[] = {{"&XY graph", "live-xy"},           {"&Strip chart", "live-strip"},
+               {"&Temperature graph", "live-temperature"}, {"&Depth graph", "live-depth"},
+               {"S&pectrum graph", "live-spectrum"},  {"&a/c spectrum graph", "live-ac-spectrum"}};
+  for (const auto& view : views) {
+    driver.Add(Choose(view.item));
+    driver.Add(WaitFor(0.5));
+    driver.Add(Click("F1 to start"));
+    driver.Add(WaitFor(seconds));
+    driver.Add(Click("All channels"));
+    driver.Add(WaitFor(1.0));
+    driver.Add(Picture(dir, view.name));
+    driver.Add(Click("F2 to stop"));
+    driver.Add(AnswerFileDialog(""));
+    driver.Add(WaitFor(0.5));
+  }
+  driver.Add(Choose("&XY graph"));
+  driver.Add(Choose("Open &data file..."));
+  driver.Add(AnswerFileDialog(data));
+  driver.Add([] { return OpenFileDialog() == nullptr; });
+  driver.Add(WaitFor(1.0));
+  driver.Add(Click("F1 to start"));
+  driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; });
+  driver.Add([] { return ButtonLabelled("F1 to start") != nullptr; });
+  driver.Add(Click("All channels"));
+  driver.Add(WaitFor(1.0));
+  driver.Add(Picture(dir, "after-replay"));
+  driver.Add(Choose("E&xit"));
+}
+
 double TimeCommand(const std::string& command) {
   const auto start = Clock::now();
   if (std::system(command.c_str()) != 0) return -1.0;
@@ -192,11 +250,17 @@ double TimeCommand(const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const double cpuSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+  std::string tourDir;
+  if (argc > 2 && std::string(argv[1]) == "--tour") {
+    tourDir = std::filesystem::absolute(argv[2]).string();
+    argv += 2;
+    argc -= 2;
+  } else {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  }
+  const double cpuSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : tourDir.empty() ? 10.0 : 20.0;
   const std::string cli = MARSOLT_BINARY_DIR "/marsolt-cli";
   const std::string resources = MARSOLT_SOURCE_DIR "/resources";
-  const std::string device = resources + "/quorl_v2.dev";
 
   char pattern[] = "/tmp/marsolt_program_bench_XXXXXX";
   if (!mkdtemp(pattern)) return 1;
@@ -204,6 +268,9 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(dir);  // the program's recording goes here
   std::filesystem::copy_file(resources + "/marsolt.uir", dir / "marsolt.uir");
   SetProjectDir(dir.string());
+  // A copy of the configuration: the program keeps its display settings beside it.
+  const std::string device = (dir / "quorl_v2.dev").string();
+  std::filesystem::copy_file(resources + "/quorl_v2.dev", device);
 
   const std::string raw = (dir / "hour.raw").string(), data = (dir / "hour.dat").string();
   const std::string make = Quoted(cli) + " simulate --device " + Quoted(device) + " --output " + Quoted(raw) +
@@ -247,6 +314,16 @@ int main(int argc, char** argv) {
   std::vector<double> replayCpus;
   Driver driver;
   driver.Add([] { return ButtonLabelled("F1 to start") != nullptr; });  // the meter is open
+  if (!tourDir.empty()) {
+    AddTour(driver, tourDir, cpuSeconds, data);
+    driver.Start();
+    const int status = Program_Run();
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+    return status;
+  }
   driver.Add(WaitFor(2.0));
   driver.Add(MeasureCpu(cpuSeconds, &idleShare));
   driver.Add(Click("F1 to start"));
