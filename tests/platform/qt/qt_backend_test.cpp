@@ -380,6 +380,17 @@ TEST_F(QtBackendTest, ClicksBecomeUserEvents) {
   ASSERT_EQ(GetUserEvent(1, &p, &c), 1);
   EXPECT_EQ(p, panel_);
   EXPECT_EQ(c, PANEL_MOVE1);
+
+  // A loop that sleeps in WaitForEvents between empty polls gets a click made during the sleep:
+  // the sleep lets Qt deliver it.
+  QTimer::singleShot(5, [this] { Widget<QAbstractButton>(panel_, "PANEL_MOVE2")->click(); });
+  bool got = false;
+  for (int pass = 0; pass < 400 && !got; ++pass) {
+    got = GetUserEvent(0, &p, &c) == 1;
+    if (!got) WaitForEvents(0.05);
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(c, PANEL_MOVE2);
 }
 
 TEST_F(QtBackendTest, MenuItemsBecomeMenuEvents) {
