@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -238,6 +240,24 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   driver.Add(Click("All channels"));
   driver.Add(WaitFor(1.0));
   driver.Add(Picture(dir, "after-replay"));
+  // The acquisition set-up popup, then printing the window: with no printer, to a PDF file.
+  driver.Add(Choose("A&cquisition set-up..."));
+  driver.Add(WaitFor(1.0));
+  driver.Add(Picture(dir, "acquisition-setup"));
+  driver.Add(Click("Cancel"));
+  driver.Add(WaitFor(0.5));
+  driver.Add(Choose("&Print..."));
+  driver.Add(WaitFor(1.0));
+  driver.Add(Picture(dir, "print-dialog"));
+  driver.Add([dir] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return false;
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(QString::fromStdString(dir + "/window.pdf"));
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    return true;
+  });
+  driver.Add(WaitFor(1.0));
   driver.Add(Choose("E&xit"));
 }
 
