@@ -37,6 +37,7 @@ int Program_Run() {
   Menu_Enable(MENUBAR_SETTINGS_AXES, 0);
   Menu_Enable(MENUBAR_SETTINGS_ACQUIRE, 0);
   Layout_Init();
+  display->DisableStopButton();
   DisplayPanel(MainPanelID);
 
   // A recording that a crash left behind is offered for saving before anything can overwrite it.

@@ -27,8 +27,7 @@ namespace {
 constexpr int kPathSize = 260;  // "Device" and "Port": at most 259 characters
 constexpr const char* kOverwriteQuestion = "This file exists. Do you want to overwrite it?";
 constexpr const char* kRecoverQuestion =
-    "The last recording (Marsolt.tmp) was never saved: the program ended during a run.\n"
-    "Save it under a name now?  No discards it.";
+    "The last recording (Marsolt.tmp) was never saved.\nSave it under a name now?  No discards it.";
 constexpr const char* kBinsizeMark = "; acquisition binsize";
 
 struct Geometry {
