@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <cstdlib>
 
 #include "cli/usage.h"
@@ -66,6 +68,13 @@ bool CliOptions::GetDouble(const std::string& name, double min, std::optional<do
   }
   *out = value;
   return true;
+}
+
+int CheckWritable(const std::string& path, bool force) {
+  std::error_code ignored;
+  if (force || !std::filesystem::exists(path, ignored)) return SUCCESS;
+  std::fprintf(stderr, "marsolt-cli: %s: the file exists (--force replaces it)\n", path.c_str());
+  return ERR_CANT_OPEN_FILE;
 }
 
 int CheckReadable(const std::string& path) {

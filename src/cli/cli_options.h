@@ -36,6 +36,11 @@ class CliOptions {
 // ERR_CANT_OPEN_FILE. (The source factories call a missing file a bad format, which misleads here.)
 int CheckReadable(const std::string& path);
 
+// An output file named on the command line: SUCCESS when it does not exist yet or `force` allows
+// replacing it; otherwise a line naming the file, and ERR_CANT_OPEN_FILE (a finished recording is
+// never overwritten by mistake).
+int CheckWritable(const std::string& path, bool force);
+
 // Prints "marsolt-cli: MESSAGE [status CODE]" on standard error and returns EXIT_FAILED. MESSAGE is the
 // text the user interface would show for the status, its line breaks replaced by blanks.
 int FailWith(int status);

@@ -20,7 +20,7 @@ constexpr double kIdlePoll = 0.005;
 int RunAcquire(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "port", "output", "binsize", "seconds"}, {}, &error)) {
+  if (!options.Parse(argc, argv, 0, {"device", "port", "output", "binsize", "seconds"}, {"force"}, &error)) {
     return UsageError(error);
   }
   std::optional<long> binsize;
@@ -34,6 +34,7 @@ int RunAcquire(int argc, char** argv) {
   if (!device || !port || !output || !options.Positional().empty()) {
     return UsageError("acquire needs --device DEV --port NAME --output DAT");
   }
+  if (const int exists = CheckWritable(*output, options.Has("force")); exists != SUCCESS) return FailWith(exists);
   std::string comName = ComPortName(*port);
   if (comName.empty()) return FailWith(RS232_ERR_INVALID_PORT);
 

@@ -14,7 +14,7 @@
 int RunConvert(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "raw", "output", "binsize"}, {}, &error)) return UsageError(error);
+  if (!options.Parse(argc, argv, 0, {"device", "raw", "output", "binsize"}, {"force"}, &error)) return UsageError(error);
   std::optional<long> binsize;
   if (!options.GetInt("binsize", 1, &binsize, &error)) return UsageError(error);
   auto device = options.Get("device");
@@ -24,8 +24,10 @@ int RunConvert(int argc, char** argv) {
     return UsageError("convert needs --device DEV --raw RAW --output DAT");
   }
 
+  int status = CheckWritable(*output, options.Has("force"));
+  if (status != SUCCESS) return FailWith(status);
   MeterSession session;
-  int status = session.Start(*device, *raw, *output, static_cast<int>(binsize.value_or(1)));
+  status = session.Start(*device, *raw, *output, static_cast<int>(binsize.value_or(1)));
   if (status != SUCCESS) return FailWith(status);
 
   for (;;) {

@@ -2,12 +2,12 @@
 
 inline constexpr const char* kUsage =
     "usage: marsolt-cli [--home DIR] COMMAND ...\n"
-    "  marsolt-cli convert  --device DEV --raw RAW --output DAT [--binsize N]\n"
+    "  marsolt-cli convert  --device DEV --raw RAW --output DAT [--binsize N] [--force]\n"
     "  marsolt-cli dump     DAT [--binsize N]\n"
     "  marsolt-cli config   DEV [--write OUT]\n"
     "  marsolt-cli simulate --device DEV (--output RAW --frames N | --port NAME [--seconds S] |\n"
     "                       --pty LINK [--seconds S]) [--seed S] [--damage K]\n"
-    "  marsolt-cli acquire  --device DEV --port NAME --output DAT [--binsize N] [--seconds S]\n"
+    "  marsolt-cli acquire  --device DEV --port NAME --output DAT [--binsize N] [--seconds S] [--force]\n"
     "\n"
     "Port names COM1 to COM4 map to device paths in section [Ports] of Marsolt.ini beside the program\n"
     "(or in DIR with --home);\n"

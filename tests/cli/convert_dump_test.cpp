@@ -144,8 +144,9 @@ TEST_F(ConvertBinsize, BinsOfSeveralRecordsAreAveragedBeforeWriting) {
   } cases[] = {{3, 70 / 3}, {7, 10}, {10, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE("bin size " + std::to_string(c.binsize));
+    // Each bin size replaces the data file of the one before.
     ProcessResult run = Cli({"convert", "--device", Sample("tavik_v2.dev"), "--raw", Path("capture.raw"), "--output",
-                             Path("data.dat"), "--binsize", std::to_string(c.binsize)});
+                             Path("data.dat"), "--binsize", std::to_string(c.binsize), "--force"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, std::to_string(c.bins) + " bins written, 0 records lost\n");
     std::string data = ReadText(Path("data.dat"));

@@ -42,7 +42,7 @@ TEST_F(CliFailures, ACaptureEndingInsideAFrameKeepsTheWholeFramesBeforeIt) {
     SCOPED_TRACE("last frame cut after " + std::to_string(kept) + " bytes");
     WriteText(Path("cut.raw"), whole.substr(0, size - frameBytes + kept));
     ProcessResult run =
-        Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("cut.raw"), "--output", Path("data.dat")});
+        Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("cut.raw"), "--output", Path("data.dat"), "--force"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The reset takes the first frame; seven whole frames follow it.
     EXPECT_EQ(run.err, "70 bins written, 0 records lost\n");
@@ -133,6 +133,31 @@ TEST_F(CliFailures, MissingInputFilesCannotBeOpened) {
   }
   EXPECT_FALSE(std::filesystem::exists(Path("data.dat")));
   EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
+}
+
+// A recording already on disk is never replaced unless the user says so with --force.
+TEST_F(CliFailures, AnExistingOutputIsRefusedUnlessForced) {
+  Simulate("cmeter_v0.dev", 2);
+  const std::string dev = Sample("cmeter_v0.dev");
+  const std::string kept = "an earlier recording\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert", "--device", dev, "--raw", Path("capture.raw"), "--output", Path("data.dat")},
+      {"acquire", "--device", dev, "--port", Path("capture.raw"), "--output", Path("data.dat"), "--seconds", "1"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    WriteText(Path("data.dat"), kept);
+    ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "marsolt-cli: " + Path("data.dat") + ": the file exists (--force replaces it)\n" +
+                           FailureLine("Can't open file", -1002));
+    EXPECT_EQ(ReadText(Path("data.dat")), kept);
+  }
+  std::vector<std::string> forced = cases[0];
+  forced.push_back("--force");
+  ProcessResult run = Cli(forced);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(ReadText(Path("data.dat")), kept);
 }
 
 TEST_F(CliFailures, WrongCommandLinesExitWithTwo) {
