@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -101,18 +100,8 @@ class Driver {
         box->reject();
       }
     }
-    if (next_ < steps_.size() && steps_[next_].step()) {
-      ++next_;
-      if (std::getenv("PROGRAM_BENCH_TRACE")) std::fprintf(stderr, "program_bench: step %zu done\n", next_);
-    }
+    if (next_ < steps_.size() && steps_[next_].step()) ++next_;
     if (next_ < steps_.size()) timer_.setInterval(steps_[next_].fast ? 1 : kSlowMs);
-    if (std::getenv("PROGRAM_BENCH_TRACE") && ++ticks_ % 2000 == 0) {
-      for (QWidget* w : QApplication::allWidgets()) {
-        if (auto* b = qobject_cast<QPushButton*>(w); b && b->isVisible() && b->text().startsWith("F")) std::fprintf(stderr, "[%s] ", b->text().toUtf8().constData());
-        if (auto* l = qobject_cast<QLabel*>(w); l && l->isVisible() && l->text().contains(":")) std::fprintf(stderr, "{%s} ", l->text().toUtf8().constData());
-      }
-      std::fprintf(stderr, " at step %zu\n", next_);
-    }
   }
   static constexpr int kSlowMs = 100;
   struct Entry {
@@ -121,7 +110,6 @@ class Driver {
   };
   std::vector<Entry> steps_;
   std::size_t next_ = 0;
-  long ticks_ = 0;
   QTimer timer_;
 };
 

@@ -220,10 +220,8 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   } else {
     SetDimmed(diagnosticsItem, true);
   }
-  // The pace control speaks only to replays: a data file or a raw capture.
-  std::string port;
-  if (haveSource) currentSource->GetPortname(port);
-  const int paceDimmed = haveSource && !IsPortName(port) ? 0 : 1;
+  // The pace control speaks only to replays.
+  const int paceDimmed = haveSource && Acquire_IsReplay(*currentSource) ? 0 : 1;
   int nowDimmed = 0;
   GetCtrlAttribute(MainPanelID, PANEL_PACE, ATTR_DIMMED, &nowDimmed);
   if (nowDimmed != paceDimmed) SetCtrlAttribute(MainPanelID, PANEL_PACE, ATTR_DIMMED, paceDimmed);
@@ -240,11 +238,7 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   }
 
   if (panel == MainMenuBarID) {
-    if (control == diagnosticsItem && diagnosticsItem > 0) {
-      RunDiagnostics(currentSource);
-    } else {
-      Menu_HandleEvent(control, quit, display, currentSource);
-    }
+    Menu_HandleEvent(control, quit, display, currentSource);
     return;
   }
   if (panel != MainPanelID) return;

@@ -40,14 +40,6 @@ constexpr double kLiveWaitSeconds = 0.05;
 constexpr double kPaceSpeeds[] = {0.0, -1.0, 1.0, 2.0, 5.0, 10.0, 60.0};
 constexpr int kPaceCount = static_cast<int>(sizeof kPaceSpeeds / sizeof kPaceSpeeds[0]);
 
-// Whether the source replays something recorded (a data file or a raw capture) rather than a meter
-// speaking now: only a replay can be paused or paced.
-bool IsReplay(Source& source) {
-  std::string port;
-  source.GetPortname(port);
-  return !IsPortName(port);
-}
-
 double PaceSpeed() {
   int index = 0;
   if (MainPanelID <= 0 || GetCtrlVal(MainPanelID, PANEL_PACE, &index) < 0) return 0.0;
@@ -118,6 +110,12 @@ Poll PollUser(Display& display, ReplayPacer& pacer) {
 
 }  // namespace
 
+bool Acquire_IsReplay(Source& source) {
+  std::string port;
+  source.GetPortname(port);
+  return !IsPortName(port);
+}
+
 void Acquire_Run(Display& display) {
   Source* source = display.source.get();
   if (!source) return;
@@ -142,7 +140,7 @@ void Acquire_Run(Display& display) {
   display.ShowStopButton();
 
   DataFile* output = display.dataFile.get();
-  const bool live = !IsReplay(*source);
+  const bool live = !Acquire_IsReplay(*source);
   ReplayPacer pacer(!live);
   bool stopped = false;
   bool cursorRestored = false;

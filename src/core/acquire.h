@@ -28,5 +28,8 @@ int PromptOpenSource(Display& display, Source*& currentSource, int kind);
 int OpenSource(Display& display, std::unique_ptr<Source>& source);
 // Closes the current source and leaves the Display without one.
 void DoNew(Display& display, Source*& currentSource);
+// Whether the source replays something recorded (a data file, or a raw capture standing in for a serial
+// port) rather than a meter speaking now: only a replay can be paused or paced.
+bool Acquire_IsReplay(Source& source);
 // Edits a device configuration file chosen by the user, without acquiring.
 int PromptEditConfig(int kind);

@@ -1,11 +1,11 @@
 // The stick spectrum (SpectGraph) and the a/c spectrum (SpectGraph2).
-#include "display/spect_graph.h"
+#include "display/spectrum_graph.h"
 
 #include <gtest/gtest.h>
 
 #include "core/colors.h"
 #include "core/status.h"
-#include "display/spect_graph2.h"
+#include "display/ac_spectrum_graph.h"
 #include "graph_test_util.h"
 
 namespace {

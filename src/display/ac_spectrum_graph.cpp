@@ -1,4 +1,4 @@
-#include "display/spect_graph2.h"
+#include "display/ac_spectrum_graph.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "display/spect_graph.h"
+#include "display/spectrum_graph.h"
 
 #include <algorithm>
 #include <cmath>
