@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/device_config.h"
 #include "core/status.h"
-#include "files/meter_config.h"
+#include "files/config.h"
 
 int RunConfig(int argc, char** argv) {
   CliOptions options;
@@ -14,7 +14,7 @@ int RunConfig(int argc, char** argv) {
   if (!options.Parse(argc, argv, 0, {"write"}, {}, &error)) return UsageError(error);
   if (options.Positional().size() != 1) return UsageError("config needs one configuration file");
 
-  std::unique_ptr<MeterConfig> config;
+  std::unique_ptr<Config> config;
   std::string model;
   int status = ReadDeviceConfig(options.Positional()[0], config, &model);
   if (status != SUCCESS) return FailWith(status);

@@ -1,6 +1,8 @@
 // marsolt-cli simulate: the byte stream of the meter a configuration file describes, into a raw
-// capture file, onto a serial line, or onto a new pseudo-terminal (for demonstrations and tests).
+// capture file, onto a serial line, or onto a new pseudo-terminal (for demonstrations and tests). On a
+// line the hyperspectral meter also answers the command packets it receives.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
@@ -19,7 +22,9 @@
 #include "core/device_types.h"
 #include "core/status.h"
 #include "files/meter_config.h"
+#include "files/zephyl_meter_config.h"
 #include "input/meter_simulator.h"
+#include "input/zephyl_simulator.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
@@ -40,22 +45,48 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   return done == bytes.size() || StopRequested();
 }
 
-// Sends a frame every period until `seconds` pass (0: until stopped) or `send` fails.
-template <class Send>
-int RunRealTime(MeterSimulator& simulator, double seconds, Send send) {
+// The a/c meters take no commands: nothing to read or answer, and they always stream.
+bool Answer(MeterSimulator&, const std::function<int(uint8_t*, int)>&, const std::function<bool(const std::vector<uint8_t>&)>&) {
+  return true;
+}
+bool Streaming(MeterSimulator&) { return true; }
+
+// The hyperspectral meter answers the command packets that came in on the line.
+bool Answer(ZephylSimulator& simulator, const std::function<int(uint8_t*, int)>& receive,
+            const std::function<bool(const std::vector<uint8_t>&)>& send) {
+  uint8_t bytes[256];
+  int count;
+  while ((count = receive(bytes, sizeof bytes)) > 0) {
+    std::vector<uint8_t> replies = simulator.Receive(bytes, static_cast<size_t>(count), Timer());
+    if (!replies.empty() && !send(replies)) return false;
+  }
+  return true;
+}
+bool Streaming(ZephylSimulator& simulator) { return simulator.Streaming(Timer()); }
+
+// Sends a frame every period until `seconds` pass (0: until stopped) or `send` fails; in between,
+// `receive` (bytes from the line, 0 when none are waiting) feeds the simulated meter's command answers.
+template <class Simulator, class Send>
+int RunRealTime(Simulator& simulator, double seconds, Send send,
+                const std::function<int(uint8_t*, int)>& receive = [](uint8_t*, int) { return 0; }) {
   InstallStopSignals();
   const double start = Timer();
   double next = start;
+  const std::function<bool(const std::vector<uint8_t>&)> reply = send;
   while (!StopRequested() && (seconds <= 0.0 || Timer() - start < seconds)) {
-    if (!send(simulator.NextFrame())) return FailWith(ERR_WRITE_FAILED);
+    if (Streaming(simulator) && !send(simulator.NextFrame())) return FailWith(ERR_WRITE_FAILED);
     next += simulator.FramePeriod();
-    while (!StopRequested() && Timer() < next) Delay(std::min(0.05, next - Timer()));
+    while (!StopRequested() && Timer() < next) {
+      if (!Answer(simulator, receive, reply)) return FailWith(ERR_WRITE_FAILED);
+      Delay(std::min(0.005, next - Timer()));
+    }
   }
   std::fprintf(stderr, "%d frames sent\n", simulator.FramesMade());
   return EXIT_OK;
 }
 
-int ToCapture(MeterSimulator& simulator, const std::string& path, long frames) {
+template <class Simulator>
+int ToCapture(Simulator& simulator, const std::string& path, long frames) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return FailWith(ERR_CANT_OPEN_FILE);
   bool good = true;
@@ -67,7 +98,8 @@ int ToCapture(MeterSimulator& simulator, const std::string& path, long frames) {
   return good ? EXIT_OK : FailWith(ERR_WRITE_FAILED);
 }
 
-int ToPseudoTerminal(MeterSimulator& simulator, const std::string& link, double seconds) {
+template <class Simulator>
+int ToPseudoTerminal(Simulator& simulator, const std::string& link, double seconds) {
   int master = -1;
   int slave = -1;
   char name[256] = {};
@@ -92,6 +124,11 @@ int ToPseudoTerminal(MeterSimulator& simulator, const std::string& link, double 
     int queued = 0;
     if (ioctl(slave, FIONREAD, &queued) == 0 && queued > 16384) tcflush(slave, TCIFLUSH);
     return WriteAll(master, bytes);
+  }, [&](uint8_t* bytes, int room) {
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return 0;
+    ssize_t n = ::read(master, bytes, static_cast<size_t>(room));
+    return n > 0 ? static_cast<int>(n) : 0;
   });
   std::filesystem::remove(link, ec);
   ::close(master);
@@ -99,13 +136,19 @@ int ToPseudoTerminal(MeterSimulator& simulator, const std::string& link, double 
   return result;
 }
 
-int ToSerialPort(MeterSimulator& simulator, const std::string& name, long baudRate, double seconds) {
+template <class Simulator>
+int ToSerialPort(Simulator& simulator, const std::string& name, long baudRate, double seconds) {
   int port = ComPortNumber(name);
   if (port < 0) return FailWith(RS232_ERR_INVALID_PORT);
   int status = OpenComConfig(port, nullptr, baudRate, 0, 8, 1, 4096, 4096);
   if (status < 0) return FailWith(status);
   int result = RunRealTime(simulator, seconds, [&](const std::vector<uint8_t>& bytes) {
     return ComWrt(port, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())) >= 0;
+  }, [&](uint8_t* bytes, int room) {
+    int waiting = GetInQLen(port);
+    if (waiting <= 0) return 0;
+    int n = ComRd(port, reinterpret_cast<char*>(bytes), std::min(waiting, room));
+    return n > 0 ? n : 0;
   });
   CloseCom(port);
   return result;
@@ -116,11 +159,13 @@ int ToSerialPort(MeterSimulator& simulator, const std::string& name, long baudRa
 int RunSimulate(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage"}, {},
-                     &error)) {
+  if (!options.Parse(argc, argv, 0, {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage", "skip"},
+                     {}, &error)) {
     return UsageError(error);
   }
-  std::optional<long> frames, seed, damage;
+  std::optional<long> frames, seed, damage, skip;
+  if (!options.GetInt("skip", 1, &skip, &error)) return UsageError(error);
+  if (skip && *skip > 4) return UsageError("--skip needs a whole number from 1 to 4, not \"" + *options.Get("skip") + "\"");
   std::optional<double> seconds;
   if (!options.GetInt("frames", 0, &frames, &error) || !options.GetInt("seed", 0, &seed, &error) ||
       !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error)) {
@@ -136,13 +181,25 @@ int RunSimulate(int argc, char** argv) {
     return UsageError("simulate needs --device DEV and one of --output RAW --frames N, --port NAME, --pty LINK");
   }
 
-  std::unique_ptr<MeterConfig> config;
+  std::unique_ptr<Config> config;
   std::string model;
   int status = ReadDeviceConfig(*device, config, &model);
   if (status != SUCCESS) return FailWith(status);
-  MeterSimulator simulator(*config, config->inTraceCount, static_cast<uint64_t>(seed.value_or(1)),
-                           static_cast<int>(damage.value_or(0)));
-  if (output) return ToCapture(simulator, *output, *frames);
-  if (pty) return ToPseudoTerminal(simulator, *pty, seconds.value_or(0.0));
-  return ToSerialPort(simulator, *port, config->baudRate, seconds.value_or(0.0));
+  auto run = [&](auto& simulator) {
+    if (output) return ToCapture(simulator, *output, *frames);
+    if (pty) return ToPseudoTerminal(simulator, *pty, seconds.value_or(0.0));
+    return ToSerialPort(simulator, *port, config->baudRate, seconds.value_or(0.0));
+  };
+  const auto seedValue = static_cast<uint64_t>(seed.value_or(1));
+  const int damageEvery = static_cast<int>(damage.value_or(0));
+  // The hyperspectral meter sends the skip of its configuration unless --skip sets the meter otherwise.
+  if (auto* zephyl = dynamic_cast<ZephylMeterConfig*>(config.get())) {
+    ZephylSimulator simulator(*zephyl, static_cast<int>(skip.value_or(zephyl->skip)), seedValue, damageEvery);
+    return run(simulator);
+  }
+  if (skip) return UsageError("--skip is for the hyperspectral meter only");
+  auto* frameConfig = dynamic_cast<MeterConfig*>(config.get());
+  if (!frameConfig) return FailWith(ERR_BAD_DEVICE_TYPE);
+  MeterSimulator simulator(*frameConfig, config->inTraceCount, seedValue, damageEvery);
+  return run(simulator);
 }

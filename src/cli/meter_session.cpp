@@ -9,7 +9,7 @@
 #include "core/source_line.h"
 #include "core/status.h"
 #include "files/data_file.h"
-#include "files/meter_config.h"
+#include "files/config.h"
 
 MeterSession::MeterSession() = default;
 
@@ -29,7 +29,7 @@ int MeterSession::Start(const std::string& device, const std::string& port, cons
   meterOpen_ = true;
   status = meter_->Reset();
   if (status == ERR_SERIAL_MISMATCH) {
-    std::unique_ptr<MeterConfig> config;
+    std::unique_ptr<Config> config;
     unsigned long configured = 0;
     if (ReadDeviceConfig(device, config, nullptr) == SUCCESS) configured = config->serialNum;
     char text[160];

@@ -6,7 +6,7 @@ inline constexpr const char* kUsage =
     "  marsolt-cli dump     DAT [--binsize N]\n"
     "  marsolt-cli config   DEV [--write OUT]\n"
     "  marsolt-cli simulate --device DEV (--output RAW --frames N | --port NAME [--seconds S] |\n"
-    "                       --pty LINK [--seconds S]) [--seed S] [--damage K]\n"
+    "                       --pty LINK [--seconds S]) [--seed S] [--damage K] [--skip N]\n"
     "  marsolt-cli acquire  --device DEV --port NAME --output DAT [--binsize N] [--seconds S] [--force]\n"
     "\n"
     "Port names COM1 to COM4 map to device paths in section [Ports] of Marsolt.ini beside the program\n"

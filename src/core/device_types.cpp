@@ -6,10 +6,12 @@
 #include "core/status.h"
 #include "core/text_utils.h"
 #include "files/a_file.h"
+#include "files/config.h"
 #include "files/c_file.h"
 #include "files/data_file.h"
 #include "files/quorl_file.h"
 #include "files/tavik_file.h"
+#include "files/zephyl_file.h"
 #include "input/a_meter.h"
 #include "input/c_meter.h"
 #include "input/device.h"
@@ -23,12 +25,14 @@
 namespace {
 
 using Maker = int (*)(std::unique_ptr<Source>&, const std::string&, const std::string&);
+using ConfigMaker = int (*)(std::unique_ptr<Config>&, int, int);
 
 struct DeviceClass {
   int code;
   const char* meterName;  // null: the class is not built
   Maker newMeter;  // null: the class is not built
   Maker newFile;
+  ConfigMaker newConfig;
   int portType;
   int traceCount;
   int inTraceCount;
@@ -46,18 +50,14 @@ int MakeFile(std::unique_ptr<Source>& out, const std::string& path, const std::s
 
 template <class M, class F>
 constexpr DeviceClass Row(int code) {
-  return {code, M::kClassName, &MakeMeter<M>, &MakeFile<F>, M::kPortType, M::kTraceCount, M::kInTraceCount};
-}
-
-// The hyperspectral meter and its data file are not built yet; only their counts are known.
-constexpr DeviceClass ZephylRow(int code) {
-  return {code, nullptr, nullptr, nullptr, Meter::kPortType, ZephylMeter::kTraceCount, ZephylMeter::kInTraceCount};
+  return {code,          M::kClassName,  &MakeMeter<M>,   &MakeFile<F>, &M::ConfigClass::New,
+          M::kPortType,  M::kTraceCount, M::kInTraceCount};
 }
 
 constexpr DeviceClass kDeviceClasses[] = {
     Row<QuorlMeter, QuorlFile>(0), Row<QuorlMeter, QuorlFile>(4),  Row<QuorlMeter, QuorlFile>(10),
     Row<QuorlMeter, QuorlFile>(12), Row<TavikMeter, TavikFile>(3), Row<AMeter, AFile>(6),
-    Row<CMeter, CFile>(7),          ZephylRow(241),
+    Row<CMeter, CFile>(7),          Row<ZephylMeter, ZephylFile>(241),
 };
 
 // The first row of the code, or null for any code not listed.
@@ -118,6 +118,13 @@ int NewPort(std::unique_ptr<DPort>& port, const std::string& name) {
   int result = port->SetName(name);
   if (result != SUCCESS) port.reset();
   return result;
+}
+
+int NewDeviceConfig(std::unique_ptr<Config>& config, int code) {
+  config.reset();
+  const DeviceClass* row = code < 0 ? nullptr : FindClass(code);
+  if (!row) return ERR_BAD_DEVICE_TYPE;
+  return row->newConfig(config, row->traceCount, row->inTraceCount);
 }
 
 int DevicePortType(int code) {

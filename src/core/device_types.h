@@ -11,13 +11,12 @@
 //   any other      none
 //
 // The counts and the port type are stated in the classes; the table only names the classes.
-// The hyperspectral classes are not built yet: code 241 has its counts and port type, but no meter or
-// data file can be made for it (ERR_BAD_DEVICE_TYPE).
 #pragma once
 
 #include <memory>
 #include <string>
 
+class Config;
 class DPort;
 class Source;
 
@@ -35,6 +34,9 @@ int NewFile(std::unique_ptr<Source>& file, const std::string& path, const std::s
 // A serial port for "COM1" to "COM4" (any letter case), else a raw-capture port on the file `name`;
 // then named. ERR_OUT_OF_MEMORY, or the port's refusal of the name.
 int NewPort(std::unique_ptr<DPort>& port, const std::string& name);
+// An empty configuration of the class that reads the configuration files of a device type code
+// (MeterConfig, ZephylMeterConfig) for its trace counts; ERR_BAD_DEVICE_TYPE for an unknown code.
+int NewDeviceConfig(std::unique_ptr<Config>& config, int code);
 // The port type of a device type code (only its low 16 bits count); ERR_BAD_ARGUMENT when unknown.
 int DevicePortType(int code);
 // Trace counts of a device type code; ERR_BAD_DEVICE_TYPE for a negative or unknown code.

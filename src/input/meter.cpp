@@ -113,11 +113,13 @@ int Meter::Reset() {
 
   uint32_t meterSerial = 0;
   uint32_t scratch = 0;
-  uint32_t info = 0;
-  int result = buffer->Sync(&meterSerial, &scratch, &info);
+  // Some buffers report two configuration words.
+  uint32_t info[2] = {};
+  int result = buffer->Sync(&meterSerial, &scratch, info);
   if (result != SUCCESS) return result;
   serial = meterSerial;
-  configInfo[0] = static_cast<int32_t>(info);
+  configInfo[0] = static_cast<int32_t>(info[0]);
+  configInfo[1] = static_cast<int32_t>(info[1]);
 
   if (config->serialNum != serial) result = ERR_SERIAL_MISMATCH;
   GetTraceMap(traceMap);
@@ -133,7 +135,7 @@ int32_t Meter::ZeroBased(int32_t counter) {
   if (firstCounter < 0) {
     firstCounter = counter;
   } else if (counter < prevCounter) {
-    counterWrap += 65536;
+    counterWrap += CounterPeriod();
   }
   prevCounter = counter;
   // Computed wide and kept to 32 bits, as the time field holds.
@@ -168,8 +170,8 @@ int Meter::ReadUnCorrData(SourceLine& line) { return ReadRecord(line, false); }
 int Meter::ReadRecord(SourceLine& line, bool corrected) {
   if (!buffer) return ERR_NOT_CONNECTED;
   int n = GetInTraceCount();
-  // A record narrower than the meter's input would be written past its end.
-  if (n < 0 || line.Capacity() < n) return ERR_BAD_ARGUMENT;
+  // A record narrower than the meter's output would be written past its end.
+  if (n < 0 || line.Capacity() < n || line.Capacity() < GetTraceCount()) return ERR_BAD_ARGUMENT;
 
   if (lastIndex < nextIndex) {
     int32_t last = lastIndex;
@@ -276,12 +278,13 @@ int Meter::NewConfig() {
 
 void Meter::ComputeAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                           const int32_t map[]) {
-  ::ComputeAbsorb(*config, n, out, signal, T, reference, map);
+  if (const MeterConfig* frameConfig = GetConfig()) ::ComputeAbsorb(*frameConfig, n, out, signal, T, reference, map);
 }
 
 void Meter::ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                                 const int32_t map[]) {
-  ::ComputeUnCorrAbsorb(*config, n, out, signal, T, reference, map);
+  if (const MeterConfig* frameConfig = GetConfig())
+    ::ComputeUnCorrAbsorb(*frameConfig, n, out, signal, T, reference, map);
 }
 
 int Meter::GetRefLineLen() { return METER_ERR_REF_LINE_LEN; }

@@ -31,6 +31,8 @@ class Meter : public Device {
   // The serial-port type: a serial line, or a raw capture read in its place.
   static constexpr int kPortType = 0;
   static constexpr int kConfigInfoWords = 16;
+  // The configuration class of the models (ZephylMeter has its own).
+  using ConfigClass = MeterConfig;
 
   // Releases buffer, port and configuration file if the owner did not close the meter.
   ~Meter() override;
@@ -96,7 +98,8 @@ class Meter : public Device {
   virtual int NewBuffer(std::unique_ptr<DataBuffer>& buffer, DPort* port);
   virtual void DisposeBuffer(std::unique_ptr<DataBuffer>& buffer);
 
-  MeterConfig* GetConfig() { return config.get(); }
+  // The a/c models' configuration; null for a meter whose configuration is of another class.
+  MeterConfig* GetConfig() { return dynamic_cast<MeterConfig*>(config.get()); }
 
  protected:
   Meter(const std::string& filename, const std::string& portname);
@@ -116,15 +119,17 @@ class Meter : public Device {
   // counter through its wrap-arounds.
   int32_t ZeroBased(int32_t counter);
   void ResetZero();
+  // Counter units after which the model's record counter starts again at 0.
+  virtual int64_t CounterPeriod() const { return 65536; }
 
-  std::unique_ptr<MeterConfig> config;
+  std::unique_ptr<Config> config;
   int32_t lastIndex = 0;
   int32_t nextIndex = 0;
   std::unique_ptr<DataBuffer> buffer;
   std::unique_ptr<DPort> port;
   int32_t prevCounter = 0;
   int32_t firstCounter = 0;
-  int32_t counterWrap = 0;
+  int64_t counterWrap = 0;
   int32_t status = 0;
   uint32_t serial = 0;
   double sampleRate = 0.0;

@@ -10,5 +10,5 @@ int QuorlMeter::NewBuffer(std::unique_ptr<DataBuffer>& buffer, DPort* port) {
   return result;
 }
 
-int QuorlMeter::HasDiagnostics() { return config->minRCounts > 0.0 ? 1 : 0; }
-int QuorlMeter::HasExtTemp() { return (config->auxCaps & 1) ? 1 : 0; }
+int QuorlMeter::HasDiagnostics() { return GetConfig()->minRCounts > 0.0 ? 1 : 0; }
+int QuorlMeter::HasExtTemp() { return (GetConfig()->auxCaps & 1) ? 1 : 0; }

@@ -1,0 +1,97 @@
+// ZephylMeterConfig: the configuration file of the hyperspectral a/c meter. It shares the common lines
+// of every ".dev" file (meter_config.h, lines 1 to 7) and goes on, always as structure version 2 or
+// later when written (a lower version is raised to 2 first):
+//   8     skip value 1 to 4 (every skip-th of the 100 wavelengths is measured)
+//                                                        "%d\t\t\t; skip value\n"
+//   9     number of temperature bins (0 .. 200)          "%d\t\t\t; number of temperature bins\n"
+//   10    "\t\t\t\t\t", each bin "%lf\t" (no bins: "0\t"), then "; temperature bins\n"
+//   11..  one line per wavelength (100): "%s\t%s\t%lf\t%lf\t" (name, colour, c offset, a offset),
+//         "\t", each c correction "%lf\t", "\t", each a correction "%lf\t",
+//         "\t; C and A offset, and C and A temperature correction info\n"
+//   last  (version 2 and later) the eleven self-check limits, "%lf" joined by tabs, then
+//         "\t; maxANoise\tmaxCNoise\tmaxANonConform\tmaxCNonConform\tmaxADifference\tmaxCDifference"
+//         "\tminACounts\tminCCounts\tminRCounts\tmaxTempSdev\tmaxDepthSdev\n"; version 1: all 0.
+//
+// A wavelength name is a placeholder character and the wavelength in nm ("x412.5"), at most 15
+// characters; its headings replace the placeholder by 'c' and 'a'. The table has 200 records: record
+// i (i < 100) carries wavelength i with both channels' calibration (trace i is its c trace), record
+// 100 + i only the wavelength and colour (record i's colour number + 128) of trace 100 + i, its a
+// trace. The colour word "default" picks a colour from the wavelength's place between the smallest
+// and the largest wavelength of the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "files/config.h"
+
+class DPort;
+class Meter;
+
+struct ZephylTraceInfo {
+  static constexpr int kNameSize = 16;  // at most 15 characters
+  static constexpr int kMaxBins = 200;
+
+  char name[kNameSize] = {};
+  double cOffset = 0.0;
+  double aOffset = 0.0;
+  double cTempCorr[kMaxBins] = {};
+  double aTempCorr[kMaxBins] = {};
+  double wavelength = 0.0;  // nm, taken from the name
+  int32_t color = 0;
+};
+
+class ZephylMeterConfig : public Config {
+ public:
+  static constexpr int kMaxBins = ZephylTraceInfo::kMaxBins;
+  static constexpr int kMaxTraces = 256;
+  static constexpr int kLimitCount = 11;
+
+  ZephylMeterConfig(int traceCount, int inTraceCount);
+
+  // An empty configuration for the meter's trace counts (no records until read or copied).
+  static int New(std::unique_ptr<ZephylMeterConfig>& config, int traceCount, int inTraceCount);
+  static int New(std::unique_ptr<Config>& config, int traceCount, int inTraceCount);
+
+  // Raises `version` to 2 first when it is lower. ERR_CANT_WRITE_CONFIG without records.
+  int WriteConfig(FILE* stream) override;
+  // On a failure from the records on, the configuration is left without records.
+  int ReadConfig(FILE* stream) override;
+  int CopyConfig(Config& destination) const override;
+  int CompConfig(const Config& other) const override;
+  int GetColors(int colors[]) const override;
+  int GetWavelengths(double wavelengths[]) const override;
+  int GetHeading(int index, char heading[]) const override;
+
+  // New offsets from `sampleCount` uncorrected records of `meter` (which reads a reference medium):
+  // aOffset = -(mean a value) when `calibrateA`, cOffset likewise, for the wavelengths whose
+  // `traceMap` entry is not 0. ERR_UNRECOGNIZED_DATA on the sixth lost record; a failed read is
+  // returned and changes nothing.
+  int Calibrate(Meter* meter, int sampleCount, int calibrateA, int calibrateC, const int* traceMap);
+  // depthOffset so that the present depth reads 0, from `sampleCount` frames read on `port`.
+  int DepthCalibrate(DPort* port, int sampleCount);
+  // Sets the meter's skip (from the wavelength count: 50 -> 2, 33 -> 3, 25 -> 4, else 1) and line
+  // speed through `port`, which is then open at `baudRate`.
+  int SetParams(DPort* port, int wavelengthCount, int32_t baudRate);
+
+  int32_t tempBinCount = 0;
+  double tempBins[kMaxBins] = {};
+  std::unique_ptr<ZephylTraceInfo[]> traces;  // traceCount records; null until read or copied
+  int8_t skip = 1;
+  double maxANoise = 0.0;
+  double maxCNoise = 0.0;
+  double maxANonConform = 0.0;
+  double maxCNonConform = 0.0;
+  double maxADifference = 0.0;
+  double maxCDifference = 0.0;
+  double minACounts = 0.0;
+  double minCCounts = 0.0;
+  double minRCounts = 0.0;
+  double maxTempSdev = 0.0;
+  double maxDepthSdev = 0.0;
+
+ private:
+  int ReadBody(FILE* stream);
+  double* Limits(int index);
+  const double* Limits(int index) const;
+};
