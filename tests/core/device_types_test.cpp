@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include "core/source.h"
+#include "files/meter_config.h"
+#include "files/zephyl_meter_config.h"
 #include "core/status.h"
 #include "files/a_file.h"
 #include "files/c_file.h"
 #include "files/quorl_file.h"
 #include "files/tavik_file.h"
+#include "files/zephyl_file.h"
 #include "input/a_meter.h"
 #include "input/c_meter.h"
 #include "input/dport.h"
@@ -22,6 +25,7 @@
 #include "input/raw_fil_port.h"
 #include "input/rs232_port.h"
 #include "input/tavik_meter.h"
+#include "input/zephyl_meter.h"
 #include "test_files_util.h"
 
 namespace {
@@ -59,8 +63,7 @@ const FactoryCase kMeterCases[] = {
     {"03000004", typeid(TavikMeter).name(), SUCCESS},
     {"06000005", typeid(AMeter).name(), SUCCESS},
     {"07000006", typeid(CMeter).name(), SUCCESS},
-    // The hyperspectral meter's classes are not built yet.
-    {"F1000001", nullptr, ERR_BAD_DEVICE_TYPE},
+    {"F1000001", typeid(ZephylMeter).name(), SUCCESS},
     {"05000001", nullptr, ERR_BAD_CONFIG_FORMAT},
     {"FF000001", nullptr, ERR_BAD_CONFIG_FORMAT},
     {"not hex", nullptr, ERR_BAD_CONFIG_FORMAT},
@@ -92,7 +95,7 @@ TEST_F(DeviceTypesTest, NewFileChoosesTheClassByTheRecordedDeviceType) {
   const FactoryCase cases[] = {
       {"0C001234", typeid(QuorlFile).name(), SUCCESS}, {"03000004", typeid(TavikFile).name(), SUCCESS},
       {"06000005", typeid(AFile).name(), SUCCESS},     {"07000006", typeid(CFile).name(), SUCCESS},
-      {"F1000001", nullptr, ERR_BAD_DEVICE_TYPE},      {"05000001", nullptr, ERR_BAD_CONFIG_FORMAT},
+      {"F1000001", typeid(ZephylFile).name(), SUCCESS}, {"05000001", nullptr, ERR_BAD_CONFIG_FORMAT},
       {nullptr, nullptr, ERR_BAD_CONFIG_FORMAT},
   };
   for (const FactoryCase& c : cases) {
@@ -110,6 +113,21 @@ TEST_F(DeviceTypesTest, NewFileChoosesTheClassByTheRecordedDeviceType) {
   // A configuration file is no data file: its first line is no title.
   std::unique_ptr<Source> file;
   EXPECT_EQ(NewFile(file, Write("meter.dev", Header("0C001234")), ""), ERR_BAD_CONFIG_FORMAT);
+}
+
+TEST(DeviceTypes, NewDeviceConfigMakesTheModelsConfigurationClass) {
+  std::unique_ptr<Config> config;
+  ASSERT_EQ(NewDeviceConfig(config, 241), SUCCESS);
+  ASSERT_NE(dynamic_cast<ZephylMeterConfig*>(config.get()), nullptr);
+  EXPECT_EQ(config->traceCount, 200);
+  EXPECT_EQ(config->inTraceCount, 100);
+  ASSERT_EQ(NewDeviceConfig(config, 3), SUCCESS);
+  ASSERT_NE(dynamic_cast<MeterConfig*>(config.get()), nullptr);
+  EXPECT_EQ(config->traceCount, 6);
+  EXPECT_EQ(NewDeviceConfig(config, 5), ERR_BAD_DEVICE_TYPE);
+  EXPECT_EQ(config, nullptr);
+  EXPECT_EQ(NewDeviceConfig(config, -1), ERR_BAD_DEVICE_TYPE);
+  EXPECT_STREQ(DeviceMeterName(241), "ZephylMeter");
 }
 
 TEST_F(DeviceTypesTest, NewSourceByKind) {
