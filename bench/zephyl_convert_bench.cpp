@@ -1,8 +1,8 @@
 // Throughput of `marsolt-cli convert` on a hyperspectral capture (zephyl_skip1.dev: 100 wavelengths, 200
 // values per record), against a floor measured in the same run: a C-style loop that does the least the
 // job needs (read the capture, check and decode each frame, compute the 200 values, write them as
-// "%.5lf" text with exact digits); each side's best of three runs counts. The floor's values are also compared with the data file convert
-// wrote: every number must be the same text.
+// "%.5lf" text with exact digits); each side's best of three runs counts. The floor's values are also compared with the
+// data file convert wrote: every number must be the same text.
 //
 // usage: zephyl_convert_bench [MARSOLT_CLI [RESOURCES_DIR [FRAMES]]]
 // The defaults are the build tree's marsolt-cli, the source tree's resources folder and 60000 frames
@@ -106,13 +106,15 @@ long Floor(const char* rawPath, const char* outPath, const ZephylMeterConfig& co
   double values[200];
   for (long pos = 0; pos + length + 2 <= size;) {
     const uint8_t* f = bytes.get() + pos;
-    if (std::memcmp(f, ZEPHYL_SYNC, 4) != 0 || ReadBE16(f + 4) != length || FrameChecksum(f, length) != ReadBE16(f + length)) {
+    if (std::memcmp(f, ZEPHYL_SYNC, 4) != 0 || ReadBE16(f + 4) != length ||
+        FrameChecksum(f, length) != ReadBE16(f + length)) {
       ++pos;
       continue;
     }
     pos += length + 2;
     if (frame++ == 0) continue;
-    const double T = ZephylThermistorTemp(static_cast<int16_t>(ReadBE16(f + 18)), static_cast<int16_t>(ReadBE16(f + 20)));
+    const double T =
+        ZephylThermistorTemp(static_cast<int16_t>(ReadBE16(f + 18)), static_cast<int16_t>(ReadBE16(f + 20)));
     for (int w = 0; w < 100; ++w) {
       const uint8_t* t = f + 32 + 6 * w;
       const double ref = ReadBE16(t) == 0 ? 100.0 : ReadBE16(t);
@@ -168,8 +170,8 @@ int main(int argc, char** argv) {
   FILE* dev = std::fopen(device.c_str(), "r");
   const int read = dev ? config->ReadConfig(dev) : -1;
   if (dev) std::fclose(dev);
-  std::vector<std::string> simulate = {cli, "simulate", "--device", device, "--output", raw, "--frames",
-                                       std::to_string(frames)};
+  std::vector<std::string> simulate = {cli,        "simulate", "--device", device,
+                                       "--output", raw,        "--frames", std::to_string(frames)};
   Run sim = read == 1 ? RunTimed(simulate, err) : Run{};
   std::vector<std::string> convert = {cli, "convert", "--device", device, "--raw", raw, "--output", dat, "--force"};
   // The machine is shared: each side's best of three runs is taken.
@@ -212,16 +214,20 @@ int main(int argc, char** argv) {
   const double rate = records / conv.seconds, floorRate = floorRecords / floorSeconds;
   std::printf("capture  %s: %ju bytes, %ld frames of 634 bytes (skip 1), simulated in %.2f s\n", raw.c_str(),
               std::filesystem::file_size(raw), frames, sim.seconds);
-  std::printf("convert  %s\n", [&] {
-    std::string text;
-    for (const auto& arg : convert) text += (text.empty() ? "" : " ") + arg;
-    return text;
-  }().c_str());
-  std::printf("         best of %d: %.3f s, %ld records (%ld bins written, %ld lost): %.0f records/s, %.2f million values/s\n",
-              kRuns, conv.seconds, records, bins, lost, rate, rate * 200 / 1e6);
-  std::printf("floor    C-style decode, compute and exact text, in this process, best of %d: %.3f s, %ld records: "
-              "%.0f records/s\n",
-              kRuns, floorSeconds, floorRecords, floorRate);
+  std::printf("convert  %s\n",
+              [&] {
+                std::string text;
+                for (const auto& arg : convert) text += (text.empty() ? "" : " ") + arg;
+                return text;
+              }()
+                  .c_str());
+  std::printf(
+      "         best of %d: %.3f s, %ld records (%ld bins written, %ld lost): %.0f records/s, %.2f million values/s\n",
+      kRuns, conv.seconds, records, bins, lost, rate, rate * 200 / 1e6);
+  std::printf(
+      "floor    C-style decode, compute and exact text, in this process, best of %d: %.3f s, %ld records: "
+      "%.0f records/s\n",
+      kRuns, floorSeconds, floorRecords, floorRate);
   std::printf("ratio    convert / floor: %.2f (convert takes %.2f times the floor's time)\n", rate / floorRate,
               floorRate / rate);
   std::printf("exact    %ld record lines compared with the floor's values: %ld differ\n", compared, differing);

@@ -27,7 +27,8 @@ inline std::string ConfigText(int skip = 1, uint32_t serial = kSerial, bool bins
   std::snprintf(line, sizeof line, "%08X\t\t; Serial number\n%d\t; structure version number\nReserved\n", serial,
                 version);
   text += line;
-  std::snprintf(line, sizeof line, "%lf\t%lf\t\t; Depth calibration\n115200\t\t\t; Baud rate\n%lf\t\t\t; Path length (meters)\n",
+  std::snprintf(line, sizeof line,
+                "%lf\t%lf\t\t; Depth calibration\n115200\t\t\t; Baud rate\n%lf\t\t\t; Path length (meters)\n",
                 kDepthOffset, kDepthScale, kPathLength);
   text += line;
   text += (skipText.empty() ? std::to_string(skip) : skipText) + "\t\t\t; skip value\n";
@@ -36,14 +37,17 @@ inline std::string ConfigText(int skip = 1, uint32_t serial = kSerial, bool bins
   for (int w = 0; w < 100; ++w) {
     std::snprintf(line, sizeof line, "x%.1f\t%d\t%lf\t%lf\t\t", 400.0 + 10 * w, w, COffset(w), AOffset(w));
     text += line;
-    if (bins) text += "0.000000\t0.010000\t0.030000\t\t0.000000\t0.020000\t0.060000\t";
-    else text += "\t";
+    if (bins)
+      text += "0.000000\t0.010000\t0.030000\t\t0.000000\t0.020000\t0.060000\t";
+    else
+      text += "\t";
     text += "\t; C and A offset, and C and A temperature correction info\n";
   }
   if (version >= 2) {
-    text += "0.100000\t0.200000\t0.300000\t0.400000\t0.500000\t0.600000\t700.000000\t800.000000\t900.000000\t"
-            "1.000000\t1.100000\t; maxANoise\tmaxCNoise\tmaxANonConform\tmaxCNonConform\tmaxADifference\t"
-            "maxCDifference\tminACounts\tminCCounts\tminRCounts\tmaxTempSdev\tmaxDepthSdev\n";
+    text +=
+        "0.100000\t0.200000\t0.300000\t0.400000\t0.500000\t0.600000\t700.000000\t800.000000\t900.000000\t"
+        "1.000000\t1.100000\t; maxANoise\tmaxCNoise\tmaxANonConform\tmaxCNonConform\tmaxADifference\t"
+        "maxCDifference\tminACounts\tminCCounts\tminRCounts\tmaxTempSdev\tmaxDepthSdev\n";
   }
   return text;
 }

@@ -46,10 +46,12 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 }
 
 // The a/c meters take no commands: nothing to read or answer, and they always stream.
-bool Answer(MeterSimulator&, const std::function<int(uint8_t*, int)>&, const std::function<bool(const std::vector<uint8_t>&)>&) {
+bool Answer(MeterSimulator&, const std::function<int(uint8_t*, int)>&,
+            const std::function<bool(const std::vector<uint8_t>&)>&) {
   return true;
 }
 bool Streaming(MeterSimulator&) { return true; }
+double PollInterval(MeterSimulator&) { return 0.05; }
 
 // The hyperspectral meter answers the command packets that came in on the line.
 bool Answer(ZephylSimulator& simulator, const std::function<int(uint8_t*, int)>& receive,
@@ -63,12 +65,15 @@ bool Answer(ZephylSimulator& simulator, const std::function<int(uint8_t*, int)>&
   return true;
 }
 bool Streaming(ZephylSimulator& simulator) { return simulator.Streaming(Timer()); }
+// Commands are answered within a few milliseconds, well inside the program's two seconds.
+double PollInterval(ZephylSimulator&) { return 0.005; }
 
 // Sends a frame every period until `seconds` pass (0: until stopped) or `send` fails; in between,
 // `receive` (bytes from the line, 0 when none are waiting) feeds the simulated meter's command answers.
 template <class Simulator, class Send>
-int RunRealTime(Simulator& simulator, double seconds, Send send,
-                const std::function<int(uint8_t*, int)>& receive = [](uint8_t*, int) { return 0; }) {
+int RunRealTime(
+    Simulator& simulator, double seconds, Send send,
+    const std::function<int(uint8_t*, int)>& receive = [](uint8_t*, int) { return 0; }) {
   InstallStopSignals();
   const double start = Timer();
   double next = start;
@@ -78,7 +83,7 @@ int RunRealTime(Simulator& simulator, double seconds, Send send,
     next += simulator.FramePeriod();
     while (!StopRequested() && Timer() < next) {
       if (!Answer(simulator, receive, reply)) return FailWith(ERR_WRITE_FAILED);
-      Delay(std::min(0.005, next - Timer()));
+      Delay(std::min(PollInterval(simulator), next - Timer()));
     }
   }
   std::fprintf(stderr, "%d frames sent\n", simulator.FramesMade());
@@ -120,16 +125,19 @@ int ToPseudoTerminal(Simulator& simulator, const std::string& link, double secon
   std::fprintf(stderr, "simulated meter on %s (linked at %s)\n", name, link.c_str());
   // Keeping the slave open ourselves lets the program under test open and close it at will; while
   // nobody reads, the terminal's queue fills and older bytes are dropped by the flush below.
-  int result = RunRealTime(simulator, seconds, [&](const std::vector<uint8_t>& bytes) {
-    int queued = 0;
-    if (ioctl(slave, FIONREAD, &queued) == 0 && queued > 16384) tcflush(slave, TCIFLUSH);
-    return WriteAll(master, bytes);
-  }, [&](uint8_t* bytes, int room) {
-    struct pollfd ready = {master, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return 0;
-    ssize_t n = ::read(master, bytes, static_cast<size_t>(room));
-    return n > 0 ? static_cast<int>(n) : 0;
-  });
+  int result = RunRealTime(
+      simulator, seconds,
+      [&](const std::vector<uint8_t>& bytes) {
+        int queued = 0;
+        if (ioctl(slave, FIONREAD, &queued) == 0 && queued > 16384) tcflush(slave, TCIFLUSH);
+        return WriteAll(master, bytes);
+      },
+      [&](uint8_t* bytes, int room) {
+        struct pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return 0;
+        ssize_t n = ::read(master, bytes, static_cast<size_t>(room));
+        return n > 0 ? static_cast<int>(n) : 0;
+      });
   std::filesystem::remove(link, ec);
   ::close(master);
   ::close(slave);
@@ -142,14 +150,17 @@ int ToSerialPort(Simulator& simulator, const std::string& name, long baudRate, d
   if (port < 0) return FailWith(RS232_ERR_INVALID_PORT);
   int status = OpenComConfig(port, nullptr, baudRate, 0, 8, 1, 4096, 4096);
   if (status < 0) return FailWith(status);
-  int result = RunRealTime(simulator, seconds, [&](const std::vector<uint8_t>& bytes) {
-    return ComWrt(port, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())) >= 0;
-  }, [&](uint8_t* bytes, int room) {
-    int waiting = GetInQLen(port);
-    if (waiting <= 0) return 0;
-    int n = ComRd(port, reinterpret_cast<char*>(bytes), std::min(waiting, room));
-    return n > 0 ? n : 0;
-  });
+  int result = RunRealTime(
+      simulator, seconds,
+      [&](const std::vector<uint8_t>& bytes) {
+        return ComWrt(port, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())) >= 0;
+      },
+      [&](uint8_t* bytes, int room) {
+        int waiting = GetInQLen(port);
+        if (waiting <= 0) return 0;
+        int n = ComRd(port, reinterpret_cast<char*>(bytes), std::min(waiting, room));
+        return n > 0 ? n : 0;
+      });
   CloseCom(port);
   return result;
 }
@@ -165,7 +176,8 @@ int RunSimulate(int argc, char** argv) {
   }
   std::optional<long> frames, seed, damage, skip;
   if (!options.GetInt("skip", 1, &skip, &error)) return UsageError(error);
-  if (skip && *skip > 4) return UsageError("--skip needs a whole number from 1 to 4, not \"" + *options.Get("skip") + "\"");
+  if (skip && *skip > 4)
+    return UsageError("--skip needs a whole number from 1 to 4, not \"" + *options.Get("skip") + "\"");
   std::optional<double> seconds;
   if (!options.GetInt("frames", 0, &frames, &error) || !options.GetInt("seed", 0, &seed, &error) ||
       !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error)) {

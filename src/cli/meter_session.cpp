@@ -8,8 +8,8 @@
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
-#include "files/data_file.h"
 #include "files/config.h"
+#include "files/data_file.h"
 
 MeterSession::MeterSession() = default;
 

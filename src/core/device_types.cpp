@@ -6,8 +6,8 @@
 #include "core/status.h"
 #include "core/text_utils.h"
 #include "files/a_file.h"
-#include "files/config.h"
 #include "files/c_file.h"
+#include "files/config.h"
 #include "files/data_file.h"
 #include "files/quorl_file.h"
 #include "files/tavik_file.h"
@@ -50,13 +50,13 @@ int MakeFile(std::unique_ptr<Source>& out, const std::string& path, const std::s
 
 template <class M, class F>
 constexpr DeviceClass Row(int code) {
-  return {code,          M::kClassName,  &MakeMeter<M>,   &MakeFile<F>, &M::ConfigClass::New,
-          M::kPortType,  M::kTraceCount, M::kInTraceCount};
+  return {code,         M::kClassName,  &MakeMeter<M>,   &MakeFile<F>, &M::ConfigClass::New,
+          M::kPortType, M::kTraceCount, M::kInTraceCount};
 }
 
 constexpr DeviceClass kDeviceClasses[] = {
-    Row<QuorlMeter, QuorlFile>(0), Row<QuorlMeter, QuorlFile>(4),  Row<QuorlMeter, QuorlFile>(10),
-    Row<QuorlMeter, QuorlFile>(12), Row<TavikMeter, TavikFile>(3), Row<AMeter, AFile>(6),
+    Row<QuorlMeter, QuorlFile>(0),  Row<QuorlMeter, QuorlFile>(4),     Row<QuorlMeter, QuorlFile>(10),
+    Row<QuorlMeter, QuorlFile>(12), Row<TavikMeter, TavikFile>(3),     Row<AMeter, AFile>(6),
     Row<CMeter, CFile>(7),          Row<ZephylMeter, ZephylFile>(241),
 };
 

@@ -73,15 +73,13 @@ int ZephylMeterConfig::New(std::unique_ptr<Config>& config, int traceCount, int 
 }
 
 double* ZephylMeterConfig::Limits(int index) {
-  double* const limits[kLimitCount] = {&maxANoise,      &maxCNoise,  &maxANonConform, &maxCNonConform,
-                                       &maxADifference, &maxCDifference, &minACounts, &minCCounts,
+  double* const limits[kLimitCount] = {&maxANoise,      &maxCNoise,      &maxANonConform, &maxCNonConform,
+                                       &maxADifference, &maxCDifference, &minACounts,     &minCCounts,
                                        &minRCounts,     &maxTempSdev,    &maxDepthSdev};
   return limits[index];
 }
 
-const double* ZephylMeterConfig::Limits(int index) const {
-  return const_cast<ZephylMeterConfig*>(this)->Limits(index);
-}
+const double* ZephylMeterConfig::Limits(int index) const { return const_cast<ZephylMeterConfig*>(this)->Limits(index); }
 
 int ZephylMeterConfig::WriteConfig(FILE* stream) {
   // Without the wavelength records there is no complete file to write.
@@ -107,8 +105,8 @@ int ZephylMeterConfig::WriteConfig(FILE* stream) {
     ok &= std::fprintf(stream, "\t; C and A offset, and C and A temperature correction info\n") >= 0;
   }
   ok &= std::fprintf(stream, "%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf", maxANoise, maxCNoise,
-                     maxANonConform, maxCNonConform, maxADifference, maxCDifference, minACounts, minCCounts,
-                     minRCounts, maxTempSdev, maxDepthSdev) >= 0;
+                     maxANonConform, maxCNonConform, maxADifference, maxCDifference, minACounts, minCCounts, minRCounts,
+                     maxTempSdev, maxDepthSdev) >= 0;
   ok &= std::fprintf(stream,
                      "\t; maxANoise\tmaxCNoise\tmaxANonConform\tmaxCNonConform\tmaxADifference\tmaxCDifference"
                      "\tminACounts\tminCCounts\tminRCounts\tmaxTempSdev\tmaxDepthSdev\n") >= 0;

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int ZephylWavelengthsSent(int skip) {
-  return skip >= 1 && skip <= ZEPHYL_MAX_SKIP ? ZEPHYL_WAVELENGTHS / skip : 0;
-}
+int ZephylWavelengthsSent(int skip) { return skip >= 1 && skip <= ZEPHYL_MAX_SKIP ? ZEPHYL_WAVELENGTHS / skip : 0; }
 
 int ZephylFrameLength(int skip) {
   const int sent = ZephylWavelengthsSent(skip);

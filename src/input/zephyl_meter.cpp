@@ -87,8 +87,7 @@ void ZephylMeter::ComputeAbsorb(int n, double out[], const double signal[], doub
     out[k] = 0.0;
     out[n + k] = 0.0;
     // Without calibration for the wavelength, or without a path length, there is no value to give.
-    if (map[k] == 0 || !zephyl || !zephyl->traces || k >= zephyl->inTraceCount || zephyl->pathLength == 0.0)
-      continue;
+    if (map[k] == 0 || !zephyl || !zephyl->traces || k >= zephyl->inTraceCount || zephyl->pathLength == 0.0) continue;
     const ZephylTraceInfo& record = zephyl->traces[k];
     double rc = signal[k] / reference[k];
     double ra = signal[n + k] / reference[k];

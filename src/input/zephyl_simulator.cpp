@@ -120,8 +120,8 @@ std::vector<uint8_t> ZephylSimulator::Receive(const uint8_t* bytes, size_t count
   input_.insert(input_.end(), bytes, bytes + count);
   std::vector<uint8_t> replies;
   for (;;) {
-    auto start = std::search(input_.begin(), input_.end(), std::begin(ZEPHYL_PACKET_HEADER),
-                             std::end(ZEPHYL_PACKET_HEADER));
+    auto start =
+        std::search(input_.begin(), input_.end(), std::begin(ZEPHYL_PACKET_HEADER), std::end(ZEPHYL_PACKET_HEADER));
     if (start == input_.end()) {
       // Keep what may be the beginning of a header that is still arriving.
       if (input_.size() > 3) input_.erase(input_.begin(), input_.end() - 3);

@@ -52,8 +52,8 @@ TEST_F(ZephylCli, ConfigRefusesABadSkip) {
     ProcessResult run = Cli({"config", Path("bad.dev")});
     EXPECT_EQ(run.exitCode, 1) << skip;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, FailureLine("Found problem in configuration file: failed while reading the skip value.",
-                                   ERR_CFG_SKIP))
+    EXPECT_EQ(run.err,
+              FailureLine("Found problem in configuration file: failed while reading the skip value.", ERR_CFG_SKIP))
         << skip;
   }
 }
@@ -79,7 +79,8 @@ TEST_F(ZephylCli, ConvertAndDumpEverySkip) {
       if (frame > 1 && !spoiled) lastWritten = frame;
     }
     const long written = c.frames - 1 - lost;
-    ProcessResult run = Cli({"convert", "--device", device, "--raw", Path("capture.raw"), "--output", Path("data.dat")});
+    ProcessResult run =
+        Cli({"convert", "--device", device, "--raw", Path("capture.raw"), "--output", Path("data.dat")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, std::to_string(written) + " bins written, " + std::to_string(lost) + " records lost\n");
 
@@ -121,13 +122,13 @@ TEST_F(ZephylCli, ConvertStopsWhenTheMetersSkipDiffers) {
   ProcessResult sim = Cli({"simulate", "--device", Sample("zephyl_skip2.dev"), "--output", Path("capture.raw"),
                            "--frames", "5", "--skip", "4"});
   ASSERT_EQ(sim.exitCode, 0) << sim.err;
-  ProcessResult run = Cli({"convert", "--device", Sample("zephyl_skip2.dev"), "--raw", Path("capture.raw"),
-                           "--output", Path("data.dat")});
+  ProcessResult run = Cli(
+      {"convert", "--device", Sample("zephyl_skip2.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, FailureLine("Configuration file and device don't agree on skip value.", ERR_SKIP_MISMATCH));
   // The skip agrees with this configuration; its serial number does not, which is only a warning.
-  run = Cli({"convert", "--device", Sample("zephyl_skip4.dev"), "--raw", Path("capture.raw"), "--output",
-             Path("data4.dat")});
+  run = Cli(
+      {"convert", "--device", Sample("zephyl_skip4.dev"), "--raw", Path("capture.raw"), "--output", Path("data4.dat")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err,
             "marsolt-cli: warning: the meter's serial number F1000124 differs from the configuration file's "

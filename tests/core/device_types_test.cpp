@@ -10,14 +10,14 @@
 #include <unistd.h>
 
 #include "core/source.h"
-#include "files/meter_config.h"
-#include "files/zephyl_meter_config.h"
 #include "core/status.h"
 #include "files/a_file.h"
 #include "files/c_file.h"
+#include "files/meter_config.h"
 #include "files/quorl_file.h"
 #include "files/tavik_file.h"
 #include "files/zephyl_file.h"
+#include "files/zephyl_meter_config.h"
 #include "input/a_meter.h"
 #include "input/c_meter.h"
 #include "input/dport.h"
@@ -93,8 +93,8 @@ TEST_F(DeviceTypesTest, NewMeterChoosesTheClassByDeviceType) {
 
 TEST_F(DeviceTypesTest, NewFileChoosesTheClassByTheRecordedDeviceType) {
   const FactoryCase cases[] = {
-      {"0C001234", typeid(QuorlFile).name(), SUCCESS}, {"03000004", typeid(TavikFile).name(), SUCCESS},
-      {"06000005", typeid(AFile).name(), SUCCESS},     {"07000006", typeid(CFile).name(), SUCCESS},
+      {"0C001234", typeid(QuorlFile).name(), SUCCESS},  {"03000004", typeid(TavikFile).name(), SUCCESS},
+      {"06000005", typeid(AFile).name(), SUCCESS},      {"07000006", typeid(CFile).name(), SUCCESS},
       {"F1000001", typeid(ZephylFile).name(), SUCCESS}, {"05000001", nullptr, ERR_BAD_CONFIG_FORMAT},
       {nullptr, nullptr, ERR_BAD_CONFIG_FORMAT},
   };

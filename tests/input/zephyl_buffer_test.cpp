@@ -32,8 +32,8 @@ ZephylFrameFields Fields(int skip, uint32_t time = 1000) {
   fields.reading = 1250;
   fields.timeCounter = time;
   for (int j = 0; j < ZephylWavelengthsSent(skip); ++j)
-    fields.triples.push_back({static_cast<uint16_t>(30000 + j), static_cast<uint16_t>(20000 + j),
-                              static_cast<uint16_t>(10000 + j)});
+    fields.triples.push_back(
+        {static_cast<uint16_t>(30000 + j), static_cast<uint16_t>(20000 + j), static_cast<uint16_t>(10000 + j)});
   return fields;
 }
 

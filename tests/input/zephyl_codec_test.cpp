@@ -1,11 +1,12 @@
 // Frames and packets of the hyperspectral meter, decoded from byte arrays without any port.
+#include "input/zephyl_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "core/status.h"
-#include "input/zephyl_codec.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ ZephylFrameFields Fields(int skip) {
   fields.timeCounter = 4294967295u;
   for (int j = 0; j < ZephylWavelengthsSent(skip); ++j) {
     const uint16_t w = static_cast<uint16_t>(j * skip);
-    fields.triples.push_back({static_cast<uint16_t>(1000 + w), static_cast<uint16_t>(2000 + w),
-                              static_cast<uint16_t>(3000 + w)});
+    fields.triples.push_back(
+        {static_cast<uint16_t>(1000 + w), static_cast<uint16_t>(2000 + w), static_cast<uint16_t>(3000 + w)});
   }
   return fields;
 }
@@ -97,9 +98,9 @@ TEST(ZephylCodec, HeaderFieldsAtTheirLimits) {
     double depthCounts;
     uint16_t status;
   };
-  for (const Case& c : {Case{0, 0, -7, -0.7, 1}, Case{2147483647u, 214748364, 32767, 3276.7, 0x8001},
-                        Case{2147483648u + 25, 214748367, -32768, -3276.8, 0xFFFF},
-                        Case{4294967295u, 429496729, 3, 0.3, 2}}) {
+  for (const Case& c :
+       {Case{0, 0, -7, -0.7, 1}, Case{2147483647u, 214748364, 32767, 3276.7, 0x8001},
+        Case{2147483648u + 25, 214748367, -32768, -3276.8, 0xFFFF}, Case{4294967295u, 429496729, 3, 0.3, 2}}) {
     ZephylFrameFields fields = Fields(4);
     fields.timeCounter = c.time;
     fields.depthTenths = c.depth;
@@ -157,15 +158,12 @@ TEST(ZephylCodec, ThermistorReadingsWithoutARealTemperature) {
     double resistance;
     const char* what;
   };
-  for (const Case& c : {Case{1270, 1250, 10000.0, "1.25 V"},
-                        Case{1270, 2540, 100000.0, "2.54 V"},
-                        Case{1000, 30000, 100000.0, "far above 2.5 V"},
-                        Case{16000, -5000, 500.0, "negative: the 0.05 V floor, then 500 ohm"},
-                        Case{16000, 1, 500.0, "tiny"},
-                        Case{-16000, 15748, 500.0, "negative divider"},
-                        Case{0, 15748, 500.0, "no divider reading"},
-                        Case{0, 0, 500.0, "nothing at all"},
-                        Case{1270, 200, 10000.0 * 0.2 / 2.3, "0.2 V"}}) {
+  for (const Case& c :
+       {Case{1270, 1250, 10000.0, "1.25 V"}, Case{1270, 2540, 100000.0, "2.54 V"},
+        Case{1000, 30000, 100000.0, "far above 2.5 V"},
+        Case{16000, -5000, 500.0, "negative: the 0.05 V floor, then 500 ohm"}, Case{16000, 1, 500.0, "tiny"},
+        Case{-16000, 15748, 500.0, "negative divider"}, Case{0, 15748, 500.0, "no divider reading"},
+        Case{0, 0, 500.0, "nothing at all"}, Case{1270, 200, 10000.0 * 0.2 / 2.3, "0.2 V"}}) {
     EXPECT_NEAR(ZephylThermistorTemp(c.divider, c.reading), TempAtResistance(c.resistance), 1e-9) << c.what;
   }
 }

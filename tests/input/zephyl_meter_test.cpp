@@ -134,8 +134,7 @@ TEST_F(ZephylMeterTest, ReadDataComputesBothChannels) {
   EXPECT_EQ(line->time, 0);
   for (int w : {0, 2, 50, 98}) {
     EXPECT_NEAR(line->values[w], COffset(w) - std::log((20000.0 + w) / (30000.0 + w)) / kPathLength, 1e-12) << w;
-    EXPECT_NEAR(line->values[100 + w], AOffset(w) - std::log((10000.0 + w) / (30000.0 + w)) / kPathLength, 1e-12)
-        << w;
+    EXPECT_NEAR(line->values[100 + w], AOffset(w) - std::log((10000.0 + w) / (30000.0 + w)) / kPathLength, 1e-12) << w;
   }
   for (int w : {1, 51, 99}) {
     EXPECT_EQ(line->values[w], 0.0);
