@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/device_config.h"
 #include "cli/serial_name.h"
@@ -111,38 +110,46 @@ int ToSerialPort(MeterSimulator& simulator, const std::string& name, long baudRa
   return result;
 }
 
-}  // namespace
-
-int RunSimulate(int argc, char** argv) {
-  CliOptions options;
-  std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage"}, {},
-                     &error)) {
-    return UsageError(error);
-  }
-  std::optional<long> frames, seed, damage;
-  std::optional<double> seconds;
-  if (!options.GetInt("frames", 0, &frames, &error) || !options.GetInt("seed", 0, &seed, &error) ||
-      !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error)) {
-    return UsageError(error);
-  }
+int RunSimulate(const CliOptions& options) {
   auto device = options.Get("device");
   auto output = options.Get("output");
   auto port = options.Get("port");
   auto pty = options.Get("pty");
-  int targets = (output ? 1 : 0) + (port ? 1 : 0) + (pty ? 1 : 0);
-  if (!device || targets != 1 || !options.Positional().empty() || (output && !frames) ||
-      (!output && frames) || (output && seconds)) {
-    return UsageError("simulate needs --device DEV and one of --output RAW --frames N, --port NAME, --pty LINK");
+  const bool frames = options.Has("frames");
+  const int targets = (output ? 1 : 0) + (port ? 1 : 0) + (pty ? 1 : 0);
+  if (targets != 1 || (output && !frames) || (!output && frames) || (output && options.Has("seconds"))) {
+    return UsageError("simulate needs one of --output RAW --frames N, --port NAME, --pty LINK");
   }
 
   std::unique_ptr<MeterConfig> config;
   std::string model;
   int status = ReadDeviceConfig(*device, config, &model);
   if (status != SUCCESS) return FailWith(status);
-  MeterSimulator simulator(*config, config->inTraceCount, static_cast<uint64_t>(seed.value_or(1)),
-                           static_cast<int>(damage.value_or(0)));
-  if (output) return ToCapture(simulator, *output, *frames);
-  if (pty) return ToPseudoTerminal(simulator, *pty, seconds.value_or(0.0));
-  return ToSerialPort(simulator, *port, config->baudRate, seconds.value_or(0.0));
+  MeterSimulator simulator(*config, config->inTraceCount, static_cast<uint64_t>(options.Whole("seed", 1)),
+                           static_cast<int>(options.Whole("damage", 0)));
+  const double seconds = options.Number("seconds", 0.0);
+  if (output) return ToCapture(simulator, *output, options.Whole("frames", 0));
+  if (pty) return ToPseudoTerminal(simulator, *pty, seconds);
+  return ToSerialPort(simulator, *port, config->baudRate, seconds);
+}
+
+}  // namespace
+
+CommandSpec SimulateCommand() {
+  return {"simulate",
+          "--device DEV (--output RAW --frames N | --port NAME [--seconds S] | --pty LINK [--seconds S])\n"
+          "                       [--seed S] [--damage K]",
+          "Produces the byte stream of the meter DEV describes: into a raw capture of N frames, in real time on "
+          "a serial port, or on a new pseudo-terminal linked at LINK (answering the hyperspectral meter's "
+          "commands); with --damage K every K-th frame is damaged.",
+          {},
+          {Text("device", "DEV", "the meter's configuration file", true),
+           Text("output", "RAW", "write a raw capture to RAW (replaces RAW)"),
+           Whole("frames", "N", "frames in the raw capture", 0),
+           Text("port", "NAME", "send on serial port NAME (COM1 to COM4 or a device path)"),
+           Text("pty", "LINK", "send on a new pseudo-terminal, linked at LINK"),
+           Number("seconds", "S", "seconds to send; 0 or none: until stopped", 0.0, 1.0e9),
+           Whole("seed", "S", "seed of the simulated values; 1 by default", 0, LONG_MAX),
+           Whole("damage", "K", "damage every K-th frame; 0 (none) by default", 0)},
+          RunSimulate};
 }
