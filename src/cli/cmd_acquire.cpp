@@ -84,6 +84,8 @@ class Logger {
         once_(options.Has("once")) {}
 
   int Run();
+  // Once the data file is started, the run ends with its summary.
+  bool Started() const { return started_; }
   void PrintSummary() const {
     std::fprintf(stderr, "%ld bins written, %ld records lost, %ld resynchronisations\n", session_.BinsWritten(),
                  session_.RecordsLost(), resyncs_);
@@ -116,21 +118,14 @@ class Logger {
   bool ready_ = false;
   // The meter has not been reset since it was opened.
   bool needReset_ = true;
+  bool started_ = false;
   int64_t timeBeforeGap_ = -1;
 };
 
 int Logger::Reset() {
   if (!TimeLeft()) return SUCCESS;
-  // The reset reads the first frame's header and would wait the line's whole time-out for it: wait
-  // here instead, where a stop or the end of the time ends the wait at once.
-  const int queued = GetInQLen(portNumber_);
-  if (queued < 0) return queued;
-  if (queued == 0) {
-    const int arrived = ComWaitInput(portNumber_, SecondsLeft(kTimeoutPerRecord * binsize_));
-    if (arrived < 0) return arrived;
-    if (!TimeLeft()) return SUCCESS;
-    if (arrived == 0) return ERR_TIMED_OUT;
-  }
+  // The reset waits for the first frame's header; a stop ends that wait at once (the serial library
+  // watches the stop's self-pipe).
   const int status = session_.ResetMeter();
   if (status == SUCCESS) needReset_ = false;
   return status;
@@ -190,6 +185,7 @@ int Logger::Run() {
   if (status != SUCCESS) return ExplainPortFailure(portNumber_, status);
   // The header is on the disk before the first frame is waited for.
   status = session_.OpenOutput(*options_.Get("output"), binsize_);
+  started_ = true;
   if (status == SUCCESS) status = session_.Sync();
   if (status != SUCCESS) return status;
 
@@ -257,7 +253,7 @@ int RunAcquire(const CliOptions& options) {
   if (portNumber < 0) return FailWith(RS232_ERR_INVALID_PORT);
   Logger logger(options, portNumber);
   int status = logger.Run();
-  logger.PrintSummary();
+  if (logger.Started()) logger.PrintSummary();
   return status == SUCCESS ? EXIT_OK : FailWith(status);
 }
 

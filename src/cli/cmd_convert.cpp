@@ -11,6 +11,8 @@ namespace {
 int RunConvert(const CliOptions& options) {
   const std::string output = *options.Get("output");
   int status = CheckWritable(output, options.Has("force"));
+  // The capture is the meter's port: a missing one is named here, with the reason.
+  if (status == SUCCESS) status = CheckReadable(*options.Get("raw"));
   if (status != SUCCESS) return FailWith(status);
   MeterSession session;
   status = session.Start(*options.Get("device"), *options.Get("raw"), output,

@@ -47,13 +47,12 @@ const OptionSpec* FindOption(const CommandSpec& command, const std::string& name
 }
 
 std::string FormatNumber(double value) {
-  if (value >= static_cast<double>(INT_MAX) && value == std::floor(value)) {
-    char text[32];
+  char text[48];
+  if (value == std::floor(value) && std::fabs(value) < 1e18) {
     std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
+  } else {
+    std::snprintf(text, sizeof text, "%g", value);
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
 

@@ -129,7 +129,9 @@ TEST_F(CliFailures, MissingInputFilesCannotBeOpened) {
     ProcessResult run = Cli(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, FailureLine("Can't open file", -1002));
+    // The file and the system's reason first, then the failure line.
+    EXPECT_EQ(run.err, "marsolt-cli: " + missing + ": No such file or directory\n" +
+                           FailureLine("Can't open file", -1002));
   }
   EXPECT_FALSE(std::filesystem::exists(Path("data.dat")));
   EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
