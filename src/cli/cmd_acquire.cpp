@@ -243,7 +243,7 @@ int Logger::Run() {
     }
     if (status == ERR_WRITE_FAILED) return status;
   }
-  return SUCCESS;
+  return session_.Sync();
 }
 
 int RunAcquire(const CliOptions& options) {
@@ -274,7 +274,6 @@ CommandSpec AcquireCommand() {
            Whole("binsize", "N", "records averaged into one bin; 1 by default", 1),
            Number("seconds", "S", "seconds to log; 0 or none: until stopped", 0.0, 1.0e9),
            Number("sync", "S", "seconds between putting the file on the disk (fsync); 10 by default", 0.0, 3600.0),
-           Flag("once", "end at the first failure of the line"),
-           Flag("force", "replace an existing DAT")},
+           Flag("once", "end at the first failure of the line"), Flag("force", "replace an existing DAT")},
           RunAcquire};
 }

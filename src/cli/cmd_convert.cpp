@@ -15,8 +15,8 @@ int RunConvert(const CliOptions& options) {
   if (status == SUCCESS) status = CheckReadable(*options.Get("raw"));
   if (status != SUCCESS) return FailWith(status);
   MeterSession session;
-  status = session.Start(*options.Get("device"), *options.Get("raw"), output,
-                         static_cast<int>(options.Whole("binsize", 1)));
+  status =
+      session.Start(*options.Get("device"), *options.Get("raw"), output, static_cast<int>(options.Whole("binsize", 1)));
   if (status != SUCCESS) return FailWith(status);
 
   for (;;) {
@@ -41,8 +41,7 @@ CommandSpec ConvertCommand() {
           "into data file DAT; then prints \"N bins written, M records lost\" on standard error.",
           {},
           {Text("device", "DEV", "the meter's configuration file", true),
-           Text("raw", "RAW", "the raw capture to replay", true),
-           Text("output", "DAT", "the data file to write", true),
+           Text("raw", "RAW", "the raw capture to replay", true), Text("output", "DAT", "the data file to write", true),
            Whole("binsize", "N", "records averaged into one bin; 1 by default", 1),
            Flag("force", "replace an existing DAT")},
           RunConvert};

@@ -1,4 +1,5 @@
 // marsolt-cli dump: replays a data file as a source and prints each bin in the record-line form.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -47,8 +47,8 @@ struct Trace {
 struct Recording {
   std::vector<Trace> traces;
   bool dateKnown = false;
-  std::time_t start = 0;       // local time of the recording's start
-  std::string startIso;        // "YYYY-MM-DDTHH:MM:SS"
+  std::time_t start = 0;  // local time of the recording's start
+  std::string startIso;   // "YYYY-MM-DDTHH:MM:SS"
   std::string id;
   unsigned long serial = 0;
   int binsize = 1;
@@ -67,8 +67,8 @@ bool ParseDate(const std::string& date, const std::string& time, Recording* reco
     return false;
   }
   char iso[96];
-  std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d", when.tm_year, when.tm_mon, when.tm_mday,
-                when.tm_hour, when.tm_min, when.tm_sec);
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d", when.tm_year, when.tm_mon, when.tm_mday, when.tm_hour,
+                when.tm_min, when.tm_sec);
   recording->startIso = iso;
   when.tm_mon -= 1;
   when.tm_year -= 1900;
@@ -246,15 +246,20 @@ int ToNetCdf(Source& file, SourceLine& line, const Recording& recording, const s
   for (std::size_t i = 0; good && i < recording.traces.size(); ++i) {
     const Trace& trace = recording.traces[i];
     std::string longName = trace.name;
-    if (trace.channel == "a") longName = "absorption coefficient at " + std::to_string(std::lround(trace.wavelength)) + " nm";
-    if (trace.channel == "c") longName = "beam attenuation coefficient at " + std::to_string(std::lround(trace.wavelength)) + " nm";
-    good = nc.Variable(VariableName(trace.name), timeDim, &traceVars[i], longName, trace.channel.empty() ? "" : "m-1") &&
-           nc.Double(traceVars[i], "wavelength", trace.wavelength) && nc.Text(traceVars[i], "wavelength_units", "nm") &&
-           nc.Text(traceVars[i], "channel", trace.channel) && nc.Text(traceVars[i], "trace_name", trace.name) &&
-           nc.Text(traceVars[i], "coordinates", "time");
+    if (trace.channel == "a")
+      longName = "absorption coefficient at " + std::to_string(std::lround(trace.wavelength)) + " nm";
+    if (trace.channel == "c")
+      longName = "beam attenuation coefficient at " + std::to_string(std::lround(trace.wavelength)) + " nm";
+    good =
+        nc.Variable(VariableName(trace.name), timeDim, &traceVars[i], longName, trace.channel.empty() ? "" : "m-1") &&
+        nc.Double(traceVars[i], "wavelength", trace.wavelength) && nc.Text(traceVars[i], "wavelength_units", "nm") &&
+        nc.Text(traceVars[i], "channel", trace.channel) && nc.Text(traceVars[i], "trace_name", trace.name) &&
+        nc.Text(traceVars[i], "coordinates", "time");
   }
   int intTempVar = -1, extTempVar = -1, depthVar = -1;
-  good = good && nc.Variable("internal_temperature", timeDim, &intTempVar, "internal temperature of the meter", "degree_Celsius") &&
+  good = good &&
+         nc.Variable("internal_temperature", timeDim, &intTempVar, "internal temperature of the meter",
+                     "degree_Celsius") &&
          nc.Variable("external_temperature", timeDim, &extTempVar, "water temperature", "degree_Celsius") &&
          nc.Text(extTempVar, "standard_name", "sea_water_temperature") &&
          nc.Variable("depth", timeDim, &depthVar, "depth", "m") && nc.Text(depthVar, "standard_name", "depth") &&

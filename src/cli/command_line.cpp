@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -310,9 +311,10 @@ std::string ManualPage() {
     page += ".B marsolt\\-cli\n" + Roff("[--home DIR] " + command.name + " " + command.synopsis) + "\n.br\n";
   }
   page += ".SH DESCRIPTION\n" +
-          Roff("Data goes to standard output, diagnostics to standard error. A failure prints, after a line "
-               "that names the file or port and the system's reason where there is one, the line "
-               "\"marsolt-cli: MESSAGE [status CODE]\".") +
+          Roff(
+              "Data goes to standard output, diagnostics to standard error. A failure prints, after a line "
+              "that names the file or port and the system's reason where there is one, the line "
+              "\"marsolt-cli: MESSAGE [status CODE]\".") +
           "\n.PP\n" + Roff("--seconds S runs for S seconds; 0, or no --seconds, runs until stopped.") + "\n";
   page += ".SH COMMANDS\n";
   for (const CommandSpec& command : Commands()) {
@@ -372,9 +374,12 @@ std::string BashCompletion() {
   }
   script +=
       "  esac\n"
-      "  local options=\"" + globals + "\"\n"
+      "  local options=\"" +
+      globals +
+      "\"\n"
       "  case \"$command\" in\n"
-      "    \"\") [[ \"$cur\" == -* ]] || { COMPREPLY=($(compgen -W \"" + commands + "\" -- \"$cur\")); return; } ;;\n";
+      "    \"\") [[ \"$cur\" == -* ]] || { COMPREPLY=($(compgen -W \"" +
+      commands + "\" -- \"$cur\")); return; } ;;\n";
   for (const CommandSpec& command : Commands()) {
     std::string words;
     for (const OptionSpec& option : command.options) words += " --" + option.name;

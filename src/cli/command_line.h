@@ -45,8 +45,8 @@ OptionSpec Flag(std::string name, std::string help);
 
 struct CommandSpec {
   std::string name;
-  std::string synopsis;  // what follows "marsolt-cli NAME" in the usage
-  std::string summary;   // what the command does, a few sentences
+  std::string synopsis;                  // what follows "marsolt-cli NAME" in the usage
+  std::string summary;                   // what the command does, a few sentences
   std::vector<std::string> positionals;  // names of the positional arguments, all required
   std::vector<OptionSpec> options;
   int (*run)(const CliOptions& options) = nullptr;

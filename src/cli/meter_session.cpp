@@ -21,8 +21,7 @@ MeterSession::MeterSession() = default;
 
 MeterSession::~MeterSession() { Finish(); }
 
-int MeterSession::Start(const std::string& device, const std::string& port, const std::string& output,
-                        int binsize) {
+int MeterSession::Start(const std::string& device, const std::string& port, const std::string& output, int binsize) {
   int status = OpenMeter(device, port);
   if (status == SUCCESS) status = ResetMeter();
   if (status == SUCCESS) status = OpenOutput(output, binsize);
@@ -43,6 +42,12 @@ int MeterSession::OpenMeter(const std::string& device, const std::string& port) 
   status = meter_->Open();
   if (status != SUCCESS) return status;
   meterOpen_ = true;
+  // A path length of 0 reads without complaint but makes every value 0: say so once.
+  std::unique_ptr<MeterConfig> config;
+  if (!warnedPath_ && ReadDeviceConfig(device, config, nullptr) == SUCCESS && !(config->pathLength > 0.0)) {
+    Warn(device + ": the path length is not above 0, so every value is logged as 0");
+    warnedPath_ = true;
+  }
   return meter_->SetBinsize(binsize);
 }
 
@@ -56,8 +61,7 @@ int MeterSession::ResetMeter() {
       unsigned long configured = 0;
       if (ReadDeviceConfig(device_, config, nullptr) == SUCCESS) configured = config->serialNum;
       char text[160];
-      std::snprintf(text, sizeof text,
-                    "the meter's serial number %08lX differs from the configuration file's %08lX",
+      std::snprintf(text, sizeof text, "the meter's serial number %08lX differs from the configuration file's %08lX",
                     static_cast<unsigned long>(meter_->GetSerialnum()), configured);
       Warn(text);
       warnedSerial_ = true;

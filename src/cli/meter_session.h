@@ -75,5 +75,6 @@ class MeterSession {
   int64_t lastTime_ = -1;
   bool meterOpen_ = false;
   bool warnedSerial_ = false;
+  bool warnedPath_ = false;
   bool writeFailed_ = false;
 };

@@ -78,10 +78,11 @@ std::string OnPath(const std::string& name) {
 class Export : public CliTest {
  protected:
   void SetUp() override {
-    ProcessResult sim = Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "6"});
+    ProcessResult sim =
+        Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "6"});
     ASSERT_EQ(sim.exitCode, 0) << sim.err;
-    ProcessResult convert =
-        Cli({"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
+    ProcessResult convert = Cli(
+        {"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
     ASSERT_EQ(convert.exitCode, 0) << convert.err;
     ProcessResult dump = Cli({"dump", Path("data.dat")});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -103,14 +104,15 @@ class Export : public CliTest {
     // The title line: "Marsolt ver 5.0a\tMM-DD-YYYY\tHH:MM:SS".
     std::smatch match;
     const std::string title = Lines(ReadText(Path("data.dat"))).at(0);
-    ASSERT_TRUE(std::regex_match(title, match, std::regex(R"(Marsolt ver 5\.0a\t(\d\d)-(\d\d)-(\d{4})\t(\d\d:\d\d:\d\d))")))
+    ASSERT_TRUE(
+        std::regex_match(title, match, std::regex(R"(Marsolt ver 5\.0a\t(\d\d)-(\d\d)-(\d{4})\t(\d\d:\d\d:\d\d))")))
         << title;
     start_ = match[3].str() + "-" + match[1].str() + "-" + match[2].str() + "T" + match[4].str();
   }
 
   std::vector<std::string> dumped_;
   std::vector<std::vector<double>> expected_;  // per record: time, 18 values, temperatures, depth
-  std::string start_;  // the recording's start, ISO 8601
+  std::string start_;                          // the recording's start, ISO 8601
 };
 
 TEST_F(Export, CsvHasANamedColumnPerTraceAndIsoTimes) {
@@ -119,11 +121,28 @@ TEST_F(Export, CsvHasANamedColumnPerTraceAndIsoTimes) {
   EXPECT_EQ(run.out + run.err, "");
   std::vector<std::vector<std::string>> rows = ReadCsv(ReadText(Path("data.csv")));
   ASSERT_EQ(rows.size(), dumped_.size() + 1);
-  const std::vector<std::string> header = {
-      "time",       "a412 (1/m)", "a440 (1/m)", "a488 (1/m)", "c412 (1/m)", "c440 (1/m)", "c488 (1/m)",
-      "a510 (1/m)", "a532 (1/m)", "a555 (1/m)", "c510 (1/m)", "c532 (1/m)", "c555 (1/m)", "a650 (1/m)",
-      "a676 (1/m)", "a715 (1/m)", "c650 (1/m)", "c676 (1/m)", "c715 (1/m)", "internal temperature (degC)",
-      "external temperature (degC)", "depth (m)"};
+  const std::vector<std::string> header = {"time",
+                                           "a412 (1/m)",
+                                           "a440 (1/m)",
+                                           "a488 (1/m)",
+                                           "c412 (1/m)",
+                                           "c440 (1/m)",
+                                           "c488 (1/m)",
+                                           "a510 (1/m)",
+                                           "a532 (1/m)",
+                                           "a555 (1/m)",
+                                           "c510 (1/m)",
+                                           "c532 (1/m)",
+                                           "c555 (1/m)",
+                                           "a650 (1/m)",
+                                           "a676 (1/m)",
+                                           "a715 (1/m)",
+                                           "c650 (1/m)",
+                                           "c676 (1/m)",
+                                           "c715 (1/m)",
+                                           "internal temperature (degC)",
+                                           "external temperature (degC)",
+                                           "depth (m)"};
   EXPECT_EQ(rows[0], header);
   // The first record is at the recording's start; records follow 10 ms apart.
   EXPECT_EQ(rows[1][0], start_ + ".000");

@@ -191,6 +191,8 @@ TEST_F(CliTest, SimulateSendsTheCaptureBytesOnASerialLine) {
   const std::vector<std::vector<std::string>> ways = {
       {"simulate", "--port", line.SlavePath()},
       {"--home", dir_.string(), "simulate", "--port", "COM2"},
+      // Global options come anywhere on the line.
+      {"simulate", "--port", "COM2", "--home", dir_.string()},
   };
   for (auto args : ways) {
     SCOPED_TRACE(args[1]);

@@ -21,8 +21,8 @@ std::size_t RecordsSoFar(const std::string& path) {
   const std::string text = ReadText(path);
   const std::size_t header = text.find("\t\t\t; acquisition binsize\n");
   if (header == std::string::npos) return 0;
-  return static_cast<std::size_t>(std::count(text.begin() + static_cast<long>(text.find('\n', header) + 1),
-                                             text.end(), '\n'));
+  return static_cast<std::size_t>(
+      std::count(text.begin() + static_cast<long>(text.find('\n', header) + 1), text.end(), '\n'));
 }
 
 // "B bins written, L records lost, R resynchronisations" as the last line but the failure line.
@@ -66,8 +66,8 @@ class Resilience : public CliTest {
   // acquire on COM1, which Marsolt.ini in the scratch directory maps to `device`.
   void StartAcquire(const std::string& device, std::vector<std::string> extra = {}) {
     WriteText(Path("Marsolt.ini"), "[Ports]\nCOM1=" + device + "\n");
-    std::vector<std::string> args = {kCli,     "acquire", "--device", Sample("quorl_v2.dev"), "--port", "COM1",
-                                     "--output", Path("live.dat"), "--home", dir_.string()};
+    std::vector<std::string> args = {kCli,       "acquire",        "--device", Sample("quorl_v2.dev"), "--port", "COM1",
+                                     "--output", Path("live.dat"), "--home",   dir_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(acquire_.Start(args));
   }
@@ -163,8 +163,8 @@ TEST_F(Resilience, OnceEndsAtTheFirstFailure) {
   line.Send(Noise(5000));
   ProcessResult run = acquire_.Wait(20.0);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  const std::string last = FailureLine(
-      "Can't recognize data format coming from source. Is the baud rate set correctly?", -1000);
+  const std::string last =
+      FailureLine("Can't recognize data format coming from source. Is the baud rate set correctly?", -1000);
   ASSERT_GE(run.err.size(), last.size());
   EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last);
   ExpectWholeFile(ParseSummary(run.err).bins);
@@ -240,7 +240,8 @@ TEST_F(Resilience, AStopEndsTheWaitForTheFirstFrame) {
 // A file-size limit (a full disk) in the middle of a record line: the file keeps its whole lines
 // only, dump reads it to its end, and the bins counted are the lines in it.
 TEST_F(Resilience, AFullDiskLeavesWholeRecordLines) {
-  ProcessResult sim = Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "40"});
+  ProcessResult sim =
+      Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "40"});
   ASSERT_EQ(sim.exitCode, 0) << sim.err;
   PtyPair line;
   WriteText(Path("Marsolt.ini"), "[Ports]\nCOM1=" + line.SlavePath() + "\n");
@@ -252,9 +253,11 @@ TEST_F(Resilience, AFullDiskLeavesWholeRecordLines) {
     std::vector<std::string> args;
   };
   const std::vector<Case> cases = {
-      {"convert", {"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("live.dat")}},
-      {"acquire", {"--home", dir_.string(), "acquire", "--device", Sample("quorl_v2.dev"), "--port", "COM1", "--output",
-                   Path("live.dat"), "--sync", "0"}},
+      {"convert",
+       {"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("live.dat")}},
+      {"acquire",
+       {"--home", dir_.string(), "acquire", "--device", Sample("quorl_v2.dev"), "--port", "COM1", "--output",
+        Path("live.dat"), "--sync", "0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,12 +290,13 @@ TEST_F(Resilience, AFullDiskLeavesWholeRecordLines) {
 // Lines that name the port or the file and the reason before the failure line.
 TEST_F(Resilience, FailuresNameTheFileOrPortAndTheReason) {
   Cli({"simulate", "--device", Sample("tavik_v1.dev"), "--output", Path("capture.raw"), "--frames", "3"});
-  ASSERT_EQ(Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("capture.raw"), "--output",
-                 Path("data.dat")})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")})
+          .exitCode,
+      0);
   const std::string dev = Sample("tavik_v1.dev");
-  const std::string notData = "marsolt-cli: " + dev + ": not a Marsolt data file (its first line does not start with \"Marsolt\")\n" +
+  const std::string notData = "marsolt-cli: " + dev +
+                              ": not a Marsolt data file (its first line does not start with \"Marsolt\")\n" +
                               FailureLine("Read failed", -1014);
   struct Case {
     std::vector<std::string> args;
@@ -300,13 +304,16 @@ TEST_F(Resilience, FailuresNameTheFileOrPortAndTheReason) {
   };
   const std::vector<Case> cases = {
       {{"acquire", "--device", dev, "--port", Path("no-such-tty"), "--output", Path("live.dat")},
-       "marsolt-cli: " + Path("no-such-tty") + ": No such file or directory\n" + FailureLine("No serial port found.", -6)},
+       "marsolt-cli: " + Path("no-such-tty") + ": No such file or directory\n" +
+           FailureLine("No serial port found.", -6)},
       {{"dump", dev}, notData},
       {{"export", dev, "--format", "csv", "--output", Path("x.csv")}, notData},
       {{"convert", "--device", dev, "--raw", Path("capture.raw"), "--output", Path("no-folder/data.dat")},
-       "marsolt-cli: " + Path("no-folder/data.dat") + ": No such file or directory\n" + FailureLine("Can't open file", -1002)},
+       "marsolt-cli: " + Path("no-folder/data.dat") + ": No such file or directory\n" +
+           FailureLine("Can't open file", -1002)},
       {{"export", Path("data.dat"), "--format", "netcdf", "--output", Path("data.dat")},
-       "marsolt-cli: " + Path("data.dat") + ": the file exists (--force replaces it)\n" + FailureLine("Can't open file", -1002)},
+       "marsolt-cli: " + Path("data.dat") + ": the file exists (--force replaces it)\n" +
+           FailureLine("Can't open file", -1002)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
