@@ -1,33 +1,22 @@
 // marsolt-cli convert: replays a raw capture as the meter its configuration file describes, exactly as
 // an acquisition run does, and writes every bin into a data file.
 #include <cstdio>
-#include <memory>
 
-#include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/meter_session.h"
-#include "core/source.h"
-#include "core/source_line.h"
 #include "core/status.h"
-#include "files/data_file.h"
 
-int RunConvert(int argc, char** argv) {
-  CliOptions options;
-  std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "raw", "output", "binsize"}, {"force"}, &error)) return UsageError(error);
-  std::optional<long> binsize;
-  if (!options.GetInt("binsize", 1, &binsize, &error)) return UsageError(error);
-  auto device = options.Get("device");
-  auto raw = options.Get("raw");
-  auto output = options.Get("output");
-  if (!device || !raw || !output || !options.Positional().empty()) {
-    return UsageError("convert needs --device DEV --raw RAW --output DAT");
-  }
+namespace {
 
-  int status = CheckWritable(*output, options.Has("force"));
+int RunConvert(const CliOptions& options) {
+  const std::string output = *options.Get("output");
+  int status = CheckWritable(output, options.Has("force"));
+  // The capture is the meter's port: a missing one is named here, with the reason.
+  if (status == SUCCESS) status = CheckReadable(*options.Get("raw"));
   if (status != SUCCESS) return FailWith(status);
   MeterSession session;
-  status = session.Start(*device, *raw, *output, static_cast<int>(binsize.value_or(1)));
+  status =
+      session.Start(*options.Get("device"), *options.Get("raw"), output, static_cast<int>(options.Whole("binsize", 1)));
   if (status != SUCCESS) return FailWith(status);
 
   for (;;) {
@@ -39,6 +28,21 @@ int RunConvert(int argc, char** argv) {
   if (status == ERR_UNEXPECTED_EOF) status = SUCCESS;
   int closed = session.Finish();
   if (status == SUCCESS) status = closed;
-  std::fprintf(stderr, "%ld bins written, %d records lost\n", session.BinsWritten(), session.RecordsLost());
+  std::fprintf(stderr, "%ld bins written, %ld records lost\n", session.BinsWritten(), session.RecordsLost());
   return status == SUCCESS ? EXIT_OK : FailWith(status);
+}
+
+}  // namespace
+
+CommandSpec ConvertCommand() {
+  return {"convert",
+          "--device DEV --raw RAW --output DAT [--binsize N] [--force]",
+          "Replays the raw capture RAW as the meter that configuration file DEV describes and writes every bin "
+          "into data file DAT; then prints \"N bins written, M records lost\" on standard error.",
+          {},
+          {Text("device", "DEV", "the meter's configuration file", true),
+           Text("raw", "RAW", "the raw capture to replay", true), Text("output", "DAT", "the data file to write", true),
+           Whole("binsize", "N", "records averaged into one bin; 1 by default", 1),
+           Flag("force", "replace an existing DAT")},
+          RunConvert};
 }

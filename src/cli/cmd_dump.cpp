@@ -1,30 +1,22 @@
 // marsolt-cli dump: replays a data file as a source and prints each bin in the record-line form.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "cli/cli_options.h"
 #include "cli/commands.h"
-#include "core/device_types.h"
+#include "cli/data_file_input.h"
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
 
-int RunDump(int argc, char** argv) {
-  CliOptions options;
-  std::string error;
-  if (!options.Parse(argc, argv, 0, {"binsize"}, {}, &error)) return UsageError(error);
-  std::optional<long> binsize;
-  if (!options.GetInt("binsize", 1, &binsize, &error)) return UsageError(error);
-  if (options.Positional().size() != 1) return UsageError("dump needs one data file");
+namespace {
 
+int RunDump(const CliOptions& options) {
   std::unique_ptr<Source> file;
-  int status = CheckReadable(options.Positional()[0]);
-  if (status == SUCCESS) status = NewSource(file, SOURCE_FILE, options.Positional()[0], "");
+  int status = OpenDataFile(options.Positional()[0], file);
   if (status != SUCCESS) return FailWith(status);
-  status = file->Open();
-  if (status != SUCCESS) return FailWith(status);
-  status = file->SetBinsize(static_cast<int>(binsize.value_or(1)));
+  status = file->SetBinsize(static_cast<int>(options.Whole("binsize", 1)));
   auto line = SourceLine_New(file->GetTraceCount());
   if (!line) status = ERR_OUT_OF_MEMORY;
   while (status == SUCCESS) {
@@ -42,6 +34,20 @@ int RunDump(int argc, char** argv) {
     }
   }
   file->Close();
-  if (std::fflush(stdout) != 0) return FailWith(ERR_WRITE_FAILED);
+  if (std::fflush(stdout) != 0) {
+    SayErrno("standard output", errno);
+    return FailWith(ERR_WRITE_FAILED);
+  }
   return status == ERR_UNEXPECTED_EOF ? EXIT_OK : FailWith(status);
+}
+
+}  // namespace
+
+CommandSpec DumpCommand() {
+  return {"dump",
+          "DAT [--binsize N]",
+          "Replays data file DAT with bin size N and prints each bin on standard output as a record line.",
+          {"DAT"},
+          {Whole("binsize", "N", "records averaged into one bin; 1 by default", 1)},
+          RunDump};
 }

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/device_config.h"
 #include "cli/serial_name.h"
@@ -165,48 +164,34 @@ int ToSerialPort(Simulator& simulator, const std::string& name, long baudRate, d
   return result;
 }
 
-}  // namespace
-
-int RunSimulate(int argc, char** argv) {
-  CliOptions options;
-  std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage", "skip"},
-                     {}, &error)) {
-    return UsageError(error);
-  }
-  std::optional<long> frames, seed, damage, skip;
-  if (!options.GetInt("skip", 1, &skip, &error)) return UsageError(error);
-  if (skip && *skip > 4)
-    return UsageError("--skip needs a whole number from 1 to 4, not \"" + *options.Get("skip") + "\"");
-  std::optional<double> seconds;
-  if (!options.GetInt("frames", 0, &frames, &error) || !options.GetInt("seed", 0, &seed, &error) ||
-      !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error)) {
-    return UsageError(error);
-  }
+int RunSimulate(const CliOptions& options) {
   auto device = options.Get("device");
   auto output = options.Get("output");
   auto port = options.Get("port");
   auto pty = options.Get("pty");
-  int targets = (output ? 1 : 0) + (port ? 1 : 0) + (pty ? 1 : 0);
-  if (!device || targets != 1 || !options.Positional().empty() || (output && !frames) ||
-      (!output && frames) || (output && seconds)) {
-    return UsageError("simulate needs --device DEV and one of --output RAW --frames N, --port NAME, --pty LINK");
+  const bool frames = options.Has("frames");
+  const int targets = (output ? 1 : 0) + (port ? 1 : 0) + (pty ? 1 : 0);
+  if (targets != 1 || (output && !frames) || (!output && frames) || (output && options.Has("seconds"))) {
+    return UsageError("simulate needs one of --output RAW --frames N, --port NAME, --pty LINK");
   }
 
   std::unique_ptr<Config> config;
   std::string model;
   int status = ReadDeviceConfig(*device, config, &model);
   if (status != SUCCESS) return FailWith(status);
+  const double seconds = options.Number("seconds", 0.0);
   auto run = [&](auto& simulator) {
-    if (output) return ToCapture(simulator, *output, *frames);
-    if (pty) return ToPseudoTerminal(simulator, *pty, seconds.value_or(0.0));
-    return ToSerialPort(simulator, *port, config->baudRate, seconds.value_or(0.0));
+    if (output) return ToCapture(simulator, *output, options.Whole("frames", 0));
+    if (pty) return ToPseudoTerminal(simulator, *pty, seconds);
+    return ToSerialPort(simulator, *port, config->baudRate, seconds);
   };
-  const auto seedValue = static_cast<uint64_t>(seed.value_or(1));
-  const int damageEvery = static_cast<int>(damage.value_or(0));
+  const auto seedValue = static_cast<uint64_t>(options.Whole("seed", 1));
+  const int damageEvery = static_cast<int>(options.Whole("damage", 0));
+  const bool skip = options.Has("skip");
   // The hyperspectral meter sends the skip of its configuration unless --skip sets the meter otherwise.
   if (auto* zephyl = dynamic_cast<ZephylMeterConfig*>(config.get())) {
-    ZephylSimulator simulator(*zephyl, static_cast<int>(skip.value_or(zephyl->skip)), seedValue, damageEvery);
+    ZephylSimulator simulator(*zephyl, static_cast<int>(options.Whole("skip", zephyl->skip)), seedValue,
+                              damageEvery);
     return run(simulator);
   }
   if (skip) return UsageError("--skip is for the hyperspectral meter only");
@@ -214,4 +199,27 @@ int RunSimulate(int argc, char** argv) {
   if (!frameConfig) return FailWith(ERR_BAD_DEVICE_TYPE);
   MeterSimulator simulator(*frameConfig, config->inTraceCount, seedValue, damageEvery);
   return run(simulator);
+}
+
+}  // namespace
+
+CommandSpec SimulateCommand() {
+  return {"simulate",
+          "--device DEV (--output RAW --frames N | --port NAME [--seconds S] | --pty LINK [--seconds S])\n"
+          "                       [--seed S] [--damage K] [--skip N]",
+          "Produces the byte stream of the meter DEV describes: into a raw capture of N frames, in real time on "
+          "a serial port, or on a new pseudo-terminal linked at LINK (answering the hyperspectral meter's "
+          "commands); with --damage K every K-th frame is damaged.",
+          {},
+          {Text("device", "DEV", "the meter's configuration file", true),
+           Text("output", "RAW", "write a raw capture to RAW (replaces RAW)"),
+           Whole("frames", "N", "frames in the raw capture", 0),
+           Text("port", "NAME", "send on serial port NAME (COM1 to COM4 or a device path)"),
+           Text("pty", "LINK", "send on a new pseudo-terminal, linked at LINK"),
+           Number("seconds", "S", "seconds to send; 0 or none: until stopped", 0.0, 1.0e9),
+           Whole("seed", "S", "seed of the simulated values; 1 by default", 0, LONG_MAX),
+           Whole("damage", "K", "damage every K-th frame; 0 (none) by default", 0),
+           Whole("skip", "N", "hyperspectral meter: send every N-th wavelength (1 to 4); the configuration's by default",
+                 1, 4)},
+          RunSimulate};
 }

@@ -1,9 +1,12 @@
-// The commands of marsolt-cli. Each takes the arguments after its command word and returns the
-// process exit code (EXIT_OK, EXIT_FAILED or EXIT_USAGE).
+// The commands of marsolt-cli: each file cmd_NAME.cpp describes its command (options, help) and runs
+// it; Commands() in commands.cpp lists them.
 #pragma once
 
-int RunConvert(int argc, char** argv);
-int RunDump(int argc, char** argv);
-int RunConfig(int argc, char** argv);
-int RunSimulate(int argc, char** argv);
-int RunAcquire(int argc, char** argv);
+#include "cli/command_line.h"
+
+CommandSpec ConvertCommand();
+CommandSpec DumpCommand();
+CommandSpec ConfigCommand();
+CommandSpec SimulateCommand();
+CommandSpec AcquireCommand();
+CommandSpec ExportCommand();

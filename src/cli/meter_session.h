@@ -2,8 +2,13 @@
 // configuration file by the factory, opened on its port and reset (a serial-number mismatch is a
 // warning and the run goes on); the model's data file is opened for writing with the bin size; then
 // every bin read through the binning read is written (lost bins are dropped by the writer).
+//
+// The data file holds whole record lines only: when writing fails (a full disk, a file-size limit),
+// the file is cut back after its last whole line once it is closed, and the bins counted are those
+// whose lines are in the file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,22 +21,60 @@ class MeterSession {
   MeterSession();
   ~MeterSession();
 
-  // SUCCESS, or the status that stopped the start (the meter and file are released again).
+  // OpenMeter, ResetMeter, OpenOutput: SUCCESS, or the status that stopped the start (the meter and
+  // file are released again).
   int Start(const std::string& device, const std::string& port, const std::string& output, int binsize);
+
+  // Makes the meter from its configuration file and opens it on `port` (again after CloseMeter).
+  int OpenMeter(const std::string& device, const std::string& port);
+  // Resets the open meter: its queue emptied and the first frame's header read (this waits for it).
+  // A serial-number mismatch is a warning, given once.
+  int ResetMeter();
+  void CloseMeter();
+  // Starts the data file: header written and handed to the system, so that it is on disk when the
+  // recording starts (with Sync).
+  int OpenOutput(const std::string& output, int binsize);
+
   // Reads once: SUCCESS when a bin was read (and written unless lost), ERR_NO_DATA when none is
-  // waiting, else the status that ends the run. With `flush`, a bin written goes to the operating
-  // system at once (live logging: nothing is lost if the program dies).
+  // waiting, else the status that ends the run (a write failure is ERR_WRITE_FAILED). With `flush`, a
+  // bin written goes to the operating system at once (live logging: nothing is lost if the program
+  // dies).
   int Step(bool flush = false);
+  // Puts what was written on the disk itself (fsync).
+  int Sync();
   // Closes the data file and the meter; the data file's close status.
   int Finish();
 
   long BinsWritten() const { return binsWritten_; }
-  int RecordsLost() const;
+  // Records lost by the meter (damaged frames) over every reset, and records missing from gaps.
+  long RecordsLost() const;
+  // Time of the last bin written, in the data file's units (10 per record); -1 before the first.
+  int64_t LastTime() const { return lastTime_; }
+  // Adds records found missing across a gap (the meter's counter jumped).
+  void AddGapRecords(long records) { gapRecords_ += records; }
+  bool MeterOpen() const { return meterOpen_; }
 
  private:
+  // After a failed write: closes the file, cuts it after its last whole line, and counts the bins
+  // whose lines are in it.
+  void KeepWholeLines();
+  // The data file's size on disk now, or -1.
+  long long SizeOnDisk() const;
+
   std::unique_ptr<Source> meter_;
   std::unique_ptr<DataFile> file_;
   std::unique_ptr<SourceLine> line_;
+  std::string device_;
+  std::string output_;
   long binsWritten_ = 0;
+  // Size of the file and bins in it when everything written had last reached the system.
+  long long goodSize_ = -1;
+  long binsAtGoodSize_ = 0;
+  long lostBefore_ = 0;
+  long gapRecords_ = 0;
+  int64_t lastTime_ = -1;
   bool meterOpen_ = false;
+  bool warnedSerial_ = false;
+  bool warnedPath_ = false;
+  bool writeFailed_ = false;
 };

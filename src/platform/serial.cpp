@@ -19,6 +19,11 @@
 #include <QSerialPort>
 #include <QString>
 
+#if defined(Q_OS_UNIX)
+#include <poll.h>
+
+#include <cerrno>
+#endif
 #if defined(__linux__)
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -139,12 +144,42 @@ int Pull(ComPort& port) {
   return 0;
 }
 
-// Waits until more input arrives or the deadline passes: 1 when some arrived, 0 on time-out,
-// RS232_ERR_GENERAL_IO when the line failed.
+// The descriptor that ends every wait early (SetComWakeFd), or -1.
+int wakeFd = -1;
+
+bool WakeRequested() {
+#if defined(Q_OS_UNIX)
+  if (wakeFd < 0) return false;
+  struct pollfd wake = {wakeFd, POLLIN, 0};
+  return ::poll(&wake, 1, 0) > 0;
+#else
+  return false;
+#endif
+}
+
+// Waits until more input arrives or the deadline passes: 1 when some arrived, 0 on time-out or a
+// wake-up, RS232_ERR_GENERAL_IO when the line failed.
 int WaitForInput(ComPort& port, Clock::time_point deadline) {
   for (;;) {
     int ms = RemainingMs(deadline);
     port.line->clearError();
+#if defined(Q_OS_UNIX)
+    // With a wake-up descriptor the line and it are watched together, so that a stop request ends
+    // the wait at once; Qt then takes what the line has without waiting.
+    if (wakeFd >= 0) {
+      struct pollfd fds[2] = {{static_cast<int>(port.line->handle()), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      const int ready = ::poll(fds, 2, ms);
+      if (ready < 0 && errno != EINTR) return RS232_ERR_GENERAL_IO;
+      if (ready > 0 && (fds[1].revents & POLLIN)) return 0;
+      if (ready > 0 && fds[0].revents != 0) {
+        if (port.line->waitForReadyRead(0)) return 1;
+        if (LineFailed(*port.line)) return RS232_ERR_GENERAL_IO;
+      }
+      if (WakeRequested()) return 0;
+      if (ms == 0 || Clock::now() >= deadline) return 0;
+      continue;
+    }
+#endif
     if (port.line->waitForReadyRead(ms)) return 1;
     if (LineFailed(*port.line)) return RS232_ERR_GENERAL_IO;
     if (ms == 0 || Clock::now() >= deadline) return 0;
@@ -372,4 +407,14 @@ int SetComTime(int port, double seconds) {
   if (!(seconds >= 0)) return RS232_ERR_INVALID_PARAMETER;
   entry->timeout = seconds;
   return 0;
+}
+
+void SetComWakeFd(int fd) { wakeFd = fd; }
+
+int ComWaitInput(int port, double seconds) {
+  QuietNotifiers quiet;
+  ComPort* entry = nullptr;
+  if (int status = FindOpen(port, &entry); status < 0) return status;
+  if (int pulled = Pull(*entry); pulled < 0) return pulled;
+  return WaitForInput(*entry, Deadline(seconds));
 }

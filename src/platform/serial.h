@@ -24,3 +24,12 @@ int ComRdTerm(int port, char* buffer, int maxCount, int terminator);
 int ComWrt(int port, const char* buffer, int count);
 // Read time-out in seconds (the library's default is 10 s).
 int SetComTime(int port, double seconds);
+
+// Waits until more input arrives at port `port` than it holds now, at most `seconds`, without using
+// the processor meanwhile: 1 when some arrived, 0 when the time passed or a wake-up came (see
+// SetComWakeFd), a negative library code when the port is not open or the line failed (a device
+// that went away, a pseudo-terminal whose far end closed).
+int ComWaitInput(int port, double seconds);
+// A descriptor that ends every wait of the library early (as a time-out) once it is readable, so
+// that a stop request is obeyed at once; -1 for none. Unix only.
+void SetComWakeFd(int fd);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli/child_process.h"
+#include "input/frame_encoder.h"
 #include "test_files_util.h"
 
 namespace cli_test {
@@ -97,6 +99,22 @@ inline ExpectedCounts CountsAfterReset(long frames, long damageEvery) {
     (spoiled ? counts.lost : counts.written) += 10;
   }
   return counts;
+}
+
+// A frame of the nine-wavelength meter of quorl_v2.dev (ten records counted from `firstCounter`)
+// whose first record's text carries `extTemp`.
+inline std::string QuorlFrame(uint16_t firstCounter, double extTemp) {
+  FrameContent content;
+  content.header.serial = 0x0C0004D2;
+  content.header.periodCount = PeriodCountForRate(6.0);
+  content.header.extTempHundredths = static_cast<int16_t>(std::lround(extTemp * 100.0));
+  content.header.intTempCount = TempToCount(20.0);
+  content.refValues.assign(18, 0.5);
+  for (int r = 0; r < 10; ++r) {
+    content.records.push_back({static_cast<uint16_t>(firstCounter + r), std::vector<double>(18, 0.4)});
+  }
+  std::vector<uint8_t> bytes = EncodeFrame(content);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // A scratch directory for one test, removed afterwards.

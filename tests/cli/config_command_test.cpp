@@ -63,7 +63,8 @@ TEST_F(ConfigRefusal, MissingOrUnknownFilesGiveTheFailureLine) {
     std::string file;
     std::string line;
   } cases[] = {
-      {Path("missing.dev"), FailureLine("Can't open file", -1002)},
+      {Path("missing.dev"),
+       "marsolt-cli: " + Path("missing.dev") + ": No such file or directory\n" + FailureLine("Can't open file", -1002)},
       {Path("type5.dev"), FailureLine("Bad format for configuration file.", -1004)},
       {Path("prose.dev"), FailureLine("Bad format for configuration file.", -1004)},
   };
@@ -80,7 +81,8 @@ TEST_F(ConfigRefusal, MissingOrUnknownFilesGiveTheFailureLine) {
 TEST_F(ConfigRefusal, UnwritableOutputFails) {
   ProcessResult run = Cli({"config", Sample("tavik_v2.dev"), "--write", Path("no-such-dir/out.dev")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, FailureLine("Can't open file", -1002));
+  EXPECT_EQ(run.err, "marsolt-cli: " + Path("no-such-dir/out.dev") + ": No such file or directory\n" +
+                         FailureLine("Can't open file", -1002));
 }
 
 }  // namespace

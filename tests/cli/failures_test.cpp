@@ -129,7 +129,9 @@ TEST_F(CliFailures, MissingInputFilesCannotBeOpened) {
     ProcessResult run = Cli(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, FailureLine("Can't open file", -1002));
+    // The file and the system's reason first, then the failure line.
+    EXPECT_EQ(run.err, "marsolt-cli: " + missing + ": No such file or directory\n" +
+                           FailureLine("Can't open file", -1002));
   }
   EXPECT_FALSE(std::filesystem::exists(Path("data.dat")));
   EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
@@ -196,6 +198,22 @@ TEST_F(CliFailures, WrongCommandLinesExitWithTwo) {
   }
   EXPECT_FALSE(std::filesystem::exists(dat));
   EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
+}
+
+// A path length of 0 makes every value 0: the run goes on, with a warning.
+TEST_F(CliFailures, APathLengthOfZeroIsWarnedAbout) {
+  Simulate("tavik_v1.dev", 3);
+  std::string config = ReadText(Sample("tavik_v1.dev"));
+  const std::size_t at = config.find("\t\t\t; Path length (meters)");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t start = config.rfind('\n', at) + 1;
+  config.replace(start, at - start, "0.000000");
+  WriteText(Path("flat.dev"), config);
+  ProcessResult run = Cli({"convert", "--device", Path("flat.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "marsolt-cli: warning: " + Path("flat.dev") +
+                         ": the path length is not above 0, so every value is logged as 0\n"
+                         "20 bins written, 0 records lost\n");
 }
 
 TEST_F(CliFailures, HelpAnywhereOnTheLinePrintsTheUsageAndSucceeds) {

@@ -10,19 +10,16 @@
 #include <thread>
 
 #include "cli/cli_test.h"
-#include "input/frame_encoder.h"
 #include "pty_pair.h"
 
 namespace cli_test {
 namespace {
 
-// "B bins written, L records lost" and nothing else; false when the text is not that.
+// "B bins written, L records lost, 0 resynchronisations" and nothing else; false when the text is not
+// that.
 bool ParseCounts(const std::string& err, long* bins, long* lost) {
-  char tail = 0;
-  if (std::sscanf(err.c_str(), "%ld bins written, %ld records lost%c", bins, lost, &tail) != 3 || tail != '\n') {
-    return false;
-  }
-  return err == std::to_string(*bins) + " bins written, " + std::to_string(*lost) + " records lost\n";
+  if (std::sscanf(err.c_str(), "%ld bins written, %ld records lost", bins, lost) != 2) return false;
+  return err == std::to_string(*bins) + " bins written, " + std::to_string(*lost) + " records lost, 0 resynchronisations\n";
 }
 
 // How many record lines a data file being written holds so far (0 before its bin-size line).
@@ -150,20 +147,6 @@ TEST_F(LiveAcquisition, DamagedFramesAreCountedAndNotWritten) {
   EXPECT_LE(missing, lost);
 }
 
-// simulate --port sends on a serial line in real time the very bytes it would write into a capture.
-// A frame of the nine-wavelength meter of quorl_v2.dev whose first record's text carries `extTemp`.
-std::string QuorlFrame(uint16_t firstCounter, double extTemp) {
-  FrameContent content;
-  content.header.serial = 0x0C0004D2;
-  content.header.periodCount = PeriodCountForRate(6.0);
-  content.header.extTempHundredths = static_cast<int16_t>(std::lround(extTemp * 100.0));
-  content.header.intTempCount = TempToCount(20.0);
-  content.refValues.assign(18, 0.5);
-  for (int r = 0; r < 10; ++r) content.records.push_back({static_cast<uint16_t>(firstCounter + r), std::vector<double>(18, 0.4)});
-  std::vector<uint8_t> bytes = EncodeFrame(content);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The last frame before a stop is logged whole, even though no further frame follows it.
 TEST_F(CliTest, TheLastFrameBeforeAStopIsLogged) {
   PtyPair line;
@@ -172,16 +155,18 @@ TEST_F(CliTest, TheLastFrameBeforeAStopIsLogged) {
   std::vector<std::string> args = {kCli, "--home", dir_.string(), "acquire", "--device", Sample("quorl_v2.dev"),
                                    "--port", "COM1", "--output", Path("live.dat")};
   ASSERT_TRUE(acquire.Start(args));
-  // The meter is reset (its queue emptied, then the first frame header read) before the data file
-  // starts: offer a first frame until it has.
+  // The meter is reset (its queue emptied, then the first frame header read) once bytes arrive:
+  // offer frames until records of one after the reset are in the file.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ReadText(Path("live.dat")).empty() && std::chrono::steady_clock::now() < deadline) {
-    line.Send(QuorlFrame(0, 0.0));
+  uint16_t counter = 0;
+  while (RecordLinesSoFar(Path("live.dat")) == 0 && std::chrono::steady_clock::now() < deadline) {
+    line.Send(QuorlFrame(counter, 0.0));
+    counter = static_cast<uint16_t>(counter + 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  ASSERT_FALSE(ReadText(Path("live.dat")).empty()) << "acquire never started its data file";
+  ASSERT_GT(RecordLinesSoFar(Path("live.dat")), 0u) << "acquire never logged a frame";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  for (int k = 1; k <= 3; ++k) line.Send(QuorlFrame(static_cast<uint16_t>(100 + 10 * k), 11.11 * k));
+  for (int k = 1; k <= 3; ++k) line.Send(QuorlFrame(static_cast<uint16_t>(counter + 10 * k), 11.11 * k));
   const std::string marker = "\t33.33\t";  // external temperature of the last frame
   deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto lastFrameLines = [&] {
@@ -199,12 +184,15 @@ TEST_F(CliTest, TheLastFrameBeforeAStopIsLogged) {
   EXPECT_EQ(lastFrameLines(), 10) << "the last frame's ten records belong in the file";
 }
 
+// simulate --port sends on a serial line in real time the very bytes it would write into a capture.
 TEST_F(CliTest, SimulateSendsTheCaptureBytesOnASerialLine) {
   PtyPair line;
   WriteText(Path("Marsolt.ini"), "[Ports]\nCOM2=" + line.SlavePath() + "\n");
   const std::vector<std::vector<std::string>> ways = {
       {"simulate", "--port", line.SlavePath()},
       {"--home", dir_.string(), "simulate", "--port", "COM2"},
+      // Global options come anywhere on the line.
+      {"simulate", "--port", "COM2", "--home", dir_.string()},
   };
   for (auto args : ways) {
     SCOPED_TRACE(args[1]);

@@ -192,7 +192,10 @@ TEST_F(ZephylLive, SetParamsOverTheLineThenAcquire) {
   ProcessResult refused = Cli({"acquire", "--device", Sample("zephyl_skip1.dev"), "--port", Path("meter-tty"),
                                "--output", Path("refused.dat"), "--seconds", "2"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, FailureLine("Configuration file and device don't agree on skip value.", ERR_SKIP_MISMATCH));
+  // A configuration that does not fit the meter is not mended by resynchronising: the run ends with
+  // its summary and the failure line last.
+  EXPECT_EQ(refused.err, "0 bins written, 0 records lost, 0 resynchronisations\n" +
+                             FailureLine("Configuration file and device don't agree on skip value.", ERR_SKIP_MISMATCH));
   std::string config = ReadText(Sample("zephyl_skip1.dev"));
   config.replace(config.find("1\t\t\t; skip value"), 1, "3");
   WriteText(Path("skip3.dev"), config);

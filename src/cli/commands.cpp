@@ -1,0 +1,7 @@
+#include "cli/commands.h"
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {ConvertCommand(),  DumpCommand(),    ConfigCommand(),
+                                                    SimulateCommand(), AcquireCommand(), ExportCommand()};
+  return commands;
+}
