@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "core/fixed_format.h"
 #include "core/status.h"
 
 std::unique_ptr<SourceLine> SourceLine_New(int count) {
@@ -47,28 +48,34 @@ void SourceLine_Copy(const SourceLine& from, SourceLine& to) {
 
 int SourceLine_Write(FILE* file, const SourceLine& line) {
   if (!file) return ERR_WRITE_FAILED;
-  // The line is built in memory and written at once: "%ld", then "\t%.5lf" per value, then "\t%s" with
-  // the text. std::to_chars gives exactly printf's digits for these formats, several times faster,
-  // which matters when a day of records is converted.
-  int n = std::clamp(line.count, 0, line.Capacity());
-  thread_local std::string text;
-  text.clear();
-  char number[400];  // "%.5lf" of the largest double takes 316 characters
-  auto put = [&](auto value, auto... format) {
-    auto result = std::to_chars(number, number + sizeof number, value, format...);
-    text.append(number, result.ptr);
-  };
-  put(static_cast<long>(line.time));
+  // The line is built in memory and handed to the stream in one piece (in pieces of a few kilobytes
+  // for a very wide record): "%ld", then "\t%.5lf" per value, then "\t%s" with the text. WriteFixed
+  // gives exactly printf's digits, many times faster, which matters when a month of records is converted.
+  const int n = std::clamp(line.count, 0, line.Capacity());
+  char text[8192];
+  constexpr std::size_t kValueRoom = 1 + kFixedTextMax;
+  char* cursor = WriteInteger(text, static_cast<long>(line.time));
+  const double* values = line.values.data();
   for (int i = 0; i < n; ++i) {
-    text.push_back('\t');
-    put(line.values[i], std::chars_format::fixed, 5);
+    if (static_cast<std::size_t>(text + sizeof text - cursor) < kValueRoom) {
+      std::fwrite(text, 1, static_cast<std::size_t>(cursor - text), file);
+      cursor = text;
+    }
+    *cursor++ = '\t';
+    cursor = WriteFixed(cursor, values[i], 5);
   }
-  if (line.text[0] != '\0') {
-    text.push_back('\t');
-    text.append(line.text, strnlen(line.text, SourceLine::kTextSize - 1));
+  const std::size_t textLength = line.text[0] != '\0' ? strnlen(line.text, SourceLine::kTextSize - 1) : 0;
+  if (static_cast<std::size_t>(text + sizeof text - cursor) < textLength + 2) {
+    std::fwrite(text, 1, static_cast<std::size_t>(cursor - text), file);
+    cursor = text;
   }
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), file);
+  if (textLength > 0) {
+    *cursor++ = '\t';
+    std::memcpy(cursor, line.text, textLength);
+    cursor += textLength;
+  }
+  *cursor++ = '\n';
+  std::fwrite(text, 1, static_cast<std::size_t>(cursor - text), file);
   return std::ferror(file) ? ERR_WRITE_FAILED : SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
@@ -54,6 +55,15 @@ int DataFile::CloseStream() {
   return failed ? EOF : 0;
 }
 
+void DataFile::OpenStream(const char* mode) {
+  constexpr std::size_t kStreamBufferSize = std::size_t{1} << 18;
+  stream = std::fopen(filename.c_str(), mode);
+  if (!stream) return;
+  if (!streamBuffer) streamBuffer.reset(new (std::nothrow) char[kStreamBufferSize]);
+  // Without the memory the stream keeps stdio's own buffer.
+  if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, kStreamBufferSize);
+}
+
 int DataFile::CanRead() { return DataAvailable(); }
 int DataFile::MustRead() { return BufNearFull(); }
 
@@ -81,7 +91,7 @@ int DataFile::Open() {
   pollCount = 0;
   int status = Source::Open();
   if (status != SUCCESS) return status;
-  stream = std::fopen(filename.c_str(), "r");
+  OpenStream("r");
   if (!stream) return ERR_CANT_OPEN_FILE;
   isOpen = 1;
   status = ReadTitle(stream);
@@ -95,7 +105,7 @@ int DataFile::OpenWrite(Source* source) {
     isOpen = 0;
   }
   writer = source;
-  stream = std::fopen(filename.c_str(), "w");
+  OpenStream("w");
   if (!stream) return ERR_CANT_OPEN_FILE;
   CopyText(recDate, kDateSize, DateStr().c_str());
   CopyText(recTime, kTimeSize, TimeStr().c_str());

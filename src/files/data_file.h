@@ -132,6 +132,11 @@ class DataFile : public Source {
  private:
   // Closes the stream, if any; 0, or EOF when the stream had an error or could not be flushed.
   int CloseStream();
+  // Opens `stream` on the file with a large buffer: a replay or a conversion moves the whole file
+  // through it, and stdio's few kilobytes cost a system call every few dozen records.
+  void OpenStream(const char* mode);
+
+  std::unique_ptr<char[]> streamBuffer;  // the stream's buffer, kept until the stream is closed
 };
 
 template <class Owner>

@@ -1,0 +1,131 @@
+#include "core/fixed_format.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kPow10[] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull,
+                               10000000000000000000ull};
+
+// Largest decimals done in integers, and below which magnitude: value * 10^decimals must stay below
+// 2^64 once rounded, and the value below 2^53 so that it is an integer mantissa over a power of two.
+constexpr int kIntegerDecimals = 9;
+constexpr double kIntegerLimit = 1e13;  // * 1e9 = 1e22 > 2^64: checked per decimals below
+constexpr double kLimit[kIntegerDecimals + 1] = {kIntegerLimit, kIntegerLimit, kIntegerLimit, kIntegerLimit,
+                                                 kIntegerLimit, kIntegerLimit, kIntegerLimit, 1e12,
+                                                 1e11,          1e10};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DigitCount(uint64_t value) {
+  int count = 1;
+  while (count < 20 && value >= kPow10[count]) ++count;
+  return count;
+}
+
+// Exactly `count` digits of `value` (which has no more), right-aligned in out[0 .. count).
+void PutDigits(char* out, uint64_t value, int count) {
+  char* p = out + count;
+  while (count >= 2) {
+    const auto pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    count -= 2;
+  }
+  if (count == 1) *--p = static_cast<char>('0' + value % 10);
+}
+
+char* WriteByPrintf(char* out, double value, int decimals) {
+  char text[kFixedTextMax + 8];
+  int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  length = std::clamp(length, 0, static_cast<int>(kFixedTextMax));
+  std::memcpy(out, text, static_cast<std::size_t>(length));
+  return out + length;
+}
+
+}  // namespace
+
+char* WriteFixed(char* out, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, kFixedMaxDecimals);
+  if (decimals > kIntegerDecimals || !(std::fabs(value) < kLimit[decimals])) return WriteByPrintf(out, value, decimals);
+
+  // value = mantissa * 2^-shift exactly; |value| < 2^53 makes shift >= 0.
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  if (biased != 0) {
+    mantissa |= uint64_t{1} << 52;
+  } else {
+    biased = 1;  // subnormal
+  }
+  const int shift = 1075 - biased;
+
+  // scaled = round(mantissa * 10^decimals / 2^shift), ties to even, in exact integers. The product
+  // is below 2^83, so from a shift of 84 on it is under one half and rounds to 0.
+  uint64_t scaled = 0;
+  const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPow10[decimals];
+  if (shift == 0) {
+    scaled = static_cast<uint64_t>(product);
+  } else if (shift < 84) {
+    const unsigned __int128 quotient = product >> shift;
+    const unsigned __int128 remainder = product - (quotient << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    scaled = static_cast<uint64_t>(quotient);
+    if (remainder > half || (remainder == half && (scaled & 1) != 0)) ++scaled;
+  }
+
+  // printf keeps the minus of a negative value that rounds to zero, and of -0.0.
+  char* p = out;
+  if (negative) *p++ = '-';
+  const uint64_t whole = scaled / kPow10[decimals];
+  const uint64_t fraction = scaled - whole * kPow10[decimals];
+  const int wholeDigits = DigitCount(whole);
+  PutDigits(p, whole, wholeDigits);
+  p += wholeDigits;
+  if (decimals > 0) {
+    *p++ = '.';
+    PutDigits(p, fraction, decimals);
+    p += decimals;
+  }
+  return p;
+}
+
+char* WriteInteger(char* out, long value) {
+  char* p = out;
+  // The magnitude in unsigned arithmetic, so that LONG_MIN has one too.
+  auto magnitude = static_cast<unsigned long>(value);
+  if (value < 0) {
+    *p++ = '-';
+    magnitude = 0ul - magnitude;
+  }
+  const int count = DigitCount(magnitude);
+  PutDigits(p, magnitude, count);
+  return p + count;
+}
