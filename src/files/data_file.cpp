@@ -31,15 +31,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// True when nothing is left to read. Only looks ahead: a character found is put back.
-bool AtEnd(FILE* stream) {
-  if (std::feof(stream)) return true;
-  int c = std::fgetc(stream);
-  if (c == EOF) return true;
-  std::ungetc(c, stream);
-  return false;
-}
-
 }  // namespace
 
 DataFile::DataFile(const std::string& path, const std::string& portname) : Source(path, portname) {}
@@ -47,6 +38,7 @@ DataFile::DataFile(const std::string& path, const std::string& portname) : Sourc
 DataFile::~DataFile() { CloseStream(); }
 
 int DataFile::CloseStream() {
+  reader.Attach(nullptr);
   if (!stream) return 0;
   bool failed = std::ferror(stream) != 0;
   // Lines still buffered are lost when the final flush fails, so that counts as an error too.
@@ -96,6 +88,7 @@ int DataFile::Open() {
   isOpen = 1;
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
+  reader.Attach(stream);
   return status;
 }
 
@@ -129,10 +122,11 @@ int DataFile::Close() {
 int DataFile::Reset() {
   if (!isOpen || !stream) return ERR_NOT_CONNECTED;
   int status = Source::Reset();
-  if (status != SUCCESS || !AtEnd(stream)) return status;
+  if (status != SUCCESS || !reader.AtEnd()) return status;
   std::rewind(stream);
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
+  reader.Attach(stream);
   return status;
 }
 
