@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -49,7 +50,7 @@ int DigitCount(uint64_t value) {
 }
 
 // Exactly `count` digits of `value` (which has no more), right-aligned in out[0 .. count).
-void PutDigits(char* out, uint64_t value, int count) {
+inline void PutDigits(char* out, uint64_t value, int count) {
   char* p = out + count;
   while (count >= 2) {
     const auto pair = static_cast<unsigned>(value % 100);
@@ -59,6 +60,43 @@ void PutDigits(char* out, uint64_t value, int count) {
     count -= 2;
   }
   if (count == 1) *--p = static_cast<char>('0' + value % 10);
+}
+
+// Exactly Count digits of `value` (< 10^Count) at out[0 .. Count). Every pair of digits is cut out of
+// the value on its own, so that the divisions (multiplications by constants) run side by side instead
+// of one after the other.
+template <int Count>
+inline void PutFraction(char* out, uint32_t value) {
+  [&]<int... Pair>(std::integer_sequence<int, Pair...>) {
+    (std::memcpy(out + 2 * Pair, kDigitPairs + 2 * (value / static_cast<uint32_t>(kPow10[Count - 2 - 2 * Pair]) % 100), 2),
+     ...);
+  }(std::make_integer_sequence<int, Count / 2>{});
+  if constexpr (Count % 2 == 1) out[Count - 1] = static_cast<char>('0' + value % 10);
+}
+
+// The digits of `scaled` / 10^Decimals, the point and the decimals; the constant divisor keeps the
+// division a multiplication.
+template <int Decimals>
+char* PutScaled(char* p, uint64_t scaled) {
+  constexpr uint64_t kUnit = kPow10[Decimals];
+  const uint64_t whole = scaled / kUnit;
+  const uint64_t fraction = scaled - whole * kUnit;
+  if (whole < 10) {
+    *p++ = static_cast<char>('0' + whole);
+  } else if (whole < 100) {
+    std::memcpy(p, kDigitPairs + 2 * whole, 2);
+    p += 2;
+  } else {
+    const int count = DigitCount(whole);
+    PutDigits(p, whole, count);
+    p += count;
+  }
+  if constexpr (Decimals > 0) {
+    *p++ = '.';
+    PutFraction<Decimals>(p, static_cast<uint32_t>(fraction));
+    p += Decimals;
+  }
+  return p;
 }
 
 char* WriteByPrintf(char* out, double value, int decimals) {
@@ -87,34 +125,34 @@ char* WriteFixed(char* out, double value, int decimals) {
   }
   const int shift = 1075 - biased;
 
-  // scaled = round(mantissa * 10^decimals / 2^shift), ties to even, in exact integers. The product
-  // is below 2^83, so from a shift of 84 on it is under one half and rounds to 0.
+  // scaled = round(mantissa * 10^decimals / 2^shift), ties to even, in exact integers: adding half less
+  // one, plus one when the quotient is odd, carries into the quotient exactly when printf rounds up.
+  // The product is below 2^83, so from a shift of 84 on it is under one half and rounds to 0.
   uint64_t scaled = 0;
   const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPow10[decimals];
   if (shift == 0) {
     scaled = static_cast<uint64_t>(product);
   } else if (shift < 84) {
-    const unsigned __int128 quotient = product >> shift;
-    const unsigned __int128 remainder = product - (quotient << shift);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    scaled = static_cast<uint64_t>(quotient);
-    if (remainder > half || (remainder == half && (scaled & 1) != 0)) ++scaled;
+    const unsigned __int128 halfLess = (static_cast<unsigned __int128>(1) << (shift - 1)) - 1;
+    const unsigned __int128 odd = (product >> shift) & 1;
+    scaled = static_cast<uint64_t>((product + halfLess + odd) >> shift);
   }
 
   // printf keeps the minus of a negative value that rounds to zero, and of -0.0.
   char* p = out;
   if (negative) *p++ = '-';
-  const uint64_t whole = scaled / kPow10[decimals];
-  const uint64_t fraction = scaled - whole * kPow10[decimals];
-  const int wholeDigits = DigitCount(whole);
-  PutDigits(p, whole, wholeDigits);
-  p += wholeDigits;
-  if (decimals > 0) {
-    *p++ = '.';
-    PutDigits(p, fraction, decimals);
-    p += decimals;
+  switch (decimals) {
+    case 0: return PutScaled<0>(p, scaled);
+    case 1: return PutScaled<1>(p, scaled);
+    case 2: return PutScaled<2>(p, scaled);
+    case 3: return PutScaled<3>(p, scaled);
+    case 4: return PutScaled<4>(p, scaled);
+    case 5: return PutScaled<5>(p, scaled);
+    case 6: return PutScaled<6>(p, scaled);
+    case 7: return PutScaled<7>(p, scaled);
+    case 8: return PutScaled<8>(p, scaled);
+    default: return PutScaled<9>(p, scaled);
   }
-  return p;
 }
 
 char* WriteInteger(char* out, long value) {

@@ -156,8 +156,40 @@ bool ScanDoubleSlowly(Source& source, double& value) {
   return true;
 }
 
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The data files' own numbers, "[-]digits[.digits]" with at most 15 digits and no exponent, in
+// integers: digits and a power of ten up to 10^22 are both exact doubles, and one division of exact
+// values is rounded correctly, so the result is strtod's and from_chars'. False, taking nothing, for
+// any other text, and when the number reaches `end` (it might go on beyond).
+bool ParsePlainDecimal(const char*& p, const char* end, double& value) {
+  const char* q = p;
+  const bool negative = *q == '-';
+  if (negative) ++q;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  while (q < end && IsDigit(*q)) {
+    digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+    ++count;
+  }
+  if (q < end && *q == '.') {
+    ++q;
+    while (q < end && IsDigit(*q)) {
+      digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+      ++count;
+      ++decimals;
+    }
+  }
+  if (count == 0 || count > 15 || q == end || Lower(*q) == 'e' || Lower(*q) == 'x') return false;
+  const double magnitude = static_cast<double>(digits) / kExactPowers[decimals];
+  value = negative ? -magnitude : magnitude;
+  p = q;
+  return true;
+}
+
 // "%lf" from the next character, which is not a blank: plain decimal text that ends before the end of
-// what is at hand goes through std::from_chars; anything else the slow way.
+// what is at hand is converted in integers or by std::from_chars; anything else the slow way.
 template <class Source>
 bool ScanDouble(Source& source, double& value) {
   const char* p = source.Pos();
@@ -165,6 +197,10 @@ bool ScanDouble(Source& source, double& value) {
   if (p < end) {
     const char c = *p;
     if (IsDigit(c) || c == '.' || (c == '-' && end - p > 1 && (IsDigit(p[1]) || p[1] == '.'))) {
+      if (ParsePlainDecimal(p, end, value)) {
+        source.Skip(p);
+        return true;
+      }
       double parsed;
       const auto result = std::from_chars(p, end, parsed);
       // scanf takes a dangling exponent ("1e", "1e+") and a hexadecimal "0x" too: those go the slow way.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -42,14 +43,14 @@ std::string Outcome(int status, const SourceLine& line) {
 
 // Reads `text` record after record with fscanf's reader and with the block reader (cut into blocks of
 // `blockSize`), going on after failures, and expects the same outcome of every read.
-void ExpectSameReads(const std::string& text, std::size_t blockSize, int count = 3) {
+void ExpectSameReads(const std::string& text, std::size_t blockSize, int count = 3, int reads = 40) {
   FILE* byScanf = StreamOf(text);
   FILE* byBlocks = StreamOf(text);
   SourceLineReader reader(blockSize);
   reader.Attach(byBlocks);
   auto expected = SourceLine_New(count);
   auto got = SourceLine_New(count);
-  for (int read = 0; read < 40; ++read) {
+  for (int read = 0; read < reads; ++read) {
     const int expectedStatus = SourceLine_Read(byScanf, *expected);
     const int gotStatus = SourceLine_Read(reader, *got);
     ASSERT_EQ(Outcome(gotStatus, *got), Outcome(expectedStatus, *expected))
@@ -119,6 +120,28 @@ TEST(SourceLineReader, RandomTextsReadAsFscanfReadsThem) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Numbers as the data files hold them and with every number of digits up to beyond a double's precision:
+// the values read are strtod's, bit for bit.
+TEST(SourceLineReader, DecimalNumbersOfEveryLengthAreReadExactly) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const char* formats[] = {"%.5f", "%.1f", "%.2f", "%.15g", "%.16g", "%.17g", "%.20f", "%.0f", "%.9f"};
+  std::string text;
+  for (int i = 0; i < 30000; ++i) {
+    text += std::to_string(i);
+    for (int k = 0; k < 3; ++k) {
+      char number[400];
+      const double scale = std::pow(10.0, static_cast<int>(random() % 24) - 8);
+      std::snprintf(number, sizeof number, formats[random() % std::size(formats)], unit(random) * scale);
+      text += '\t';
+      text += number;
+    }
+    text += '\n';
+  }
+  ExpectSameReads(text, SourceLineReader::kBlockSize, 3, 30001);
+  ExpectSameReads(text, 1000, 3, 30001);
 }
 
 // A reader without a stream has nothing to read.
