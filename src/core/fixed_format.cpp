@@ -109,9 +109,12 @@ char* WriteByPrintf(char* out, double value, int decimals) {
 
 }  // namespace
 
-char* WriteFixed(char* out, double value, int decimals) {
-  decimals = std::clamp(decimals, 0, kFixedMaxDecimals);
-  if (decimals > kIntegerDecimals || !(std::fabs(value) < kLimit[decimals])) return WriteByPrintf(out, value, decimals);
+namespace {
+
+// WriteFixed for a fixed number of decimals (at most kIntegerDecimals), inlined into the loops below.
+template <int Decimals>
+[[gnu::always_inline]] inline char* WriteFixedOf(char* out, double value) {
+  if (!(std::fabs(value) < kLimit[Decimals])) return WriteByPrintf(out, value, Decimals);
 
   // value = mantissa * 2^-shift exactly; |value| < 2^53 makes shift >= 0.
   const uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -129,7 +132,7 @@ char* WriteFixed(char* out, double value, int decimals) {
   // one, plus one when the quotient is odd, carries into the quotient exactly when printf rounds up.
   // The product is below 2^83, so from a shift of 84 on it is under one half and rounds to 0.
   uint64_t scaled = 0;
-  const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPow10[decimals];
+  const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPow10[Decimals];
   if (shift == 0) {
     scaled = static_cast<uint64_t>(product);
   } else if (shift < 84) {
@@ -141,17 +144,55 @@ char* WriteFixed(char* out, double value, int decimals) {
   // printf keeps the minus of a negative value that rounds to zero, and of -0.0.
   char* p = out;
   if (negative) *p++ = '-';
+  return PutScaled<Decimals>(p, scaled);
+}
+
+template <int Decimals>
+char* WriteListOf(char* out, const char* end, const double* values, int count, char separator, int* done) {
+  int i = 0;
+  for (; i < count && static_cast<std::size_t>(end - out) > kFixedTextMax; ++i) {
+    *out++ = separator;
+    out = WriteFixedOf<Decimals>(out, values[i]);
+  }
+  *done = i;
+  return out;
+}
+
+}  // namespace
+
+char* WriteFixed(char* out, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, kFixedMaxDecimals);
   switch (decimals) {
-    case 0: return PutScaled<0>(p, scaled);
-    case 1: return PutScaled<1>(p, scaled);
-    case 2: return PutScaled<2>(p, scaled);
-    case 3: return PutScaled<3>(p, scaled);
-    case 4: return PutScaled<4>(p, scaled);
-    case 5: return PutScaled<5>(p, scaled);
-    case 6: return PutScaled<6>(p, scaled);
-    case 7: return PutScaled<7>(p, scaled);
-    case 8: return PutScaled<8>(p, scaled);
-    default: return PutScaled<9>(p, scaled);
+    case 0: return WriteFixedOf<0>(out, value);
+    case 1: return WriteFixedOf<1>(out, value);
+    case 2: return WriteFixedOf<2>(out, value);
+    case 3: return WriteFixedOf<3>(out, value);
+    case 4: return WriteFixedOf<4>(out, value);
+    case 5: return WriteFixedOf<5>(out, value);
+    case 6: return WriteFixedOf<6>(out, value);
+    case 7: return WriteFixedOf<7>(out, value);
+    case 8: return WriteFixedOf<8>(out, value);
+    case 9: return WriteFixedOf<9>(out, value);
+    default: return WriteByPrintf(out, value, decimals);
+  }
+}
+
+char* WriteFixedList(char* out, const char* end, const double* values, int count, int decimals, char separator,
+                     int* done) {
+  decimals = std::clamp(decimals, 0, kFixedMaxDecimals);
+  switch (decimals) {
+    case 1: return WriteListOf<1>(out, end, values, count, separator, done);
+    case 2: return WriteListOf<2>(out, end, values, count, separator, done);
+    case 5: return WriteListOf<5>(out, end, values, count, separator, done);
+    default: {
+      int i = 0;
+      for (; i < count && static_cast<std::size_t>(end - out) > kFixedTextMax; ++i) {
+        *out++ = separator;
+        out = WriteFixed(out, values[i], decimals);
+      }
+      *done = i;
+      return out;
+    }
   }
 }
 

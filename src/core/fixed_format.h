@@ -16,5 +16,11 @@ constexpr int kFixedMaxDecimals = 20;
 // decimals are left to snprintf.
 char* WriteFixed(char* out, double value, int decimals);
 
+// For each of values[0 .. count): `separator`, then the value as WriteFixed writes it, as long as a
+// whole value surely fits in [out, end) (room for kFixedTextMax + 1 characters). `done` gets the number
+// of values written. Returns the end of the text (no NUL). Faster per value than WriteFixed.
+char* WriteFixedList(char* out, const char* end, const double* values, int count, int decimals, char separator,
+                     int* done);
+
 // Writes `value` as "%ld" at `out` (room for 20 characters), no NUL. Returns the end of the text.
 char* WriteInteger(char* out, long value);

@@ -46,6 +46,12 @@ void SourceLine_Copy(const SourceLine& from, SourceLine& to) {
   std::copy_n(from.values.begin(), n, to.values.begin());
 }
 
+namespace {
+void WriteOut(const char* from, const char* to, FILE* file) {
+  std::fwrite(from, 1, static_cast<std::size_t>(to - from), file);
+}
+}  // namespace
+
 int SourceLine_Write(FILE* file, const SourceLine& line) {
   if (!file) return ERR_WRITE_FAILED;
   // The line is built in memory and handed to the stream in one piece (in pieces of a few kilobytes
@@ -53,20 +59,20 @@ int SourceLine_Write(FILE* file, const SourceLine& line) {
   // gives exactly printf's digits, many times faster, which matters when a month of records is converted.
   const int n = std::clamp(line.count, 0, line.Capacity());
   char text[8192];
-  constexpr std::size_t kValueRoom = 1 + kFixedTextMax;
   char* cursor = WriteInteger(text, static_cast<long>(line.time));
   const double* values = line.values.data();
-  for (int i = 0; i < n; ++i) {
-    if (static_cast<std::size_t>(text + sizeof text - cursor) < kValueRoom) {
-      std::fwrite(text, 1, static_cast<std::size_t>(cursor - text), file);
+  for (int written = 0; written < n;) {
+    int done = 0;
+    cursor = WriteFixedList(cursor, text + sizeof text, values + written, n - written, 5, '\t', &done);
+    written += done;
+    if (written < n) {
+      WriteOut(text, cursor, file);
       cursor = text;
     }
-    *cursor++ = '\t';
-    cursor = WriteFixed(cursor, values[i], 5);
   }
   const std::size_t textLength = line.text[0] != '\0' ? strnlen(line.text, SourceLine::kTextSize - 1) : 0;
   if (static_cast<std::size_t>(text + sizeof text - cursor) < textLength + 2) {
-    std::fwrite(text, 1, static_cast<std::size_t>(cursor - text), file);
+    WriteOut(text, cursor, file);
     cursor = text;
   }
   if (textLength > 0) {
@@ -75,7 +81,7 @@ int SourceLine_Write(FILE* file, const SourceLine& line) {
     cursor += textLength;
   }
   *cursor++ = '\n';
-  std::fwrite(text, 1, static_cast<std::size_t>(cursor - text), file);
+  WriteOut(text, cursor, file);
   return std::ferror(file) ? ERR_WRITE_FAILED : SUCCESS;
 }
 

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "core/source_line.h"
+#include "core/status.h"
 #include "core/text_utils.h"
 
 namespace {
@@ -192,6 +194,39 @@ TEST(FixedFormat, IntegersMatchPrintf) {
     std::snprintf(expected, sizeof expected, "%ld", i % 2 ? value : -value);
     char got[32];
     ASSERT_EQ(std::string(got, WriteInteger(got, i % 2 ? value : -value)), expected);
+  }
+}
+
+// A record line as fprintf would write it, also for a record too wide for one piece of the line.
+TEST(FixedFormat, RecordLinesAreWhatFprintfWrites) {
+  std::mt19937_64 random(5);
+  for (int count : {0, 1, 18, 200, 700}) {
+    auto line = SourceLine_New(count);
+    ASSERT_TRUE(line);
+    line->time = -123456;
+    for (int i = 0; i < count; ++i) {
+      // Every seventh value is beyond the integer path: 1e300 takes 306 characters.
+      line->values[static_cast<std::size_t>(i)] =
+          i % 7 == 3 ? -1e300 : std::ldexp(static_cast<double>(random() % 2000000) - 1000000.0, -17);
+    }
+    std::snprintf(line->text, sizeof line->text, "%s", count % 2 ? "21.50\t6.0\t3.25\t18.50" : "");
+    std::string expected = std::to_string(line->time);
+    for (int i = 0; i < count; ++i) {
+      char number[kFixedTextMax + 8];
+      std::snprintf(number, sizeof number, "\t%.5lf", line->values[static_cast<std::size_t>(i)]);
+      expected += number;
+    }
+    if (line->text[0] != '\0') expected += std::string("\t") + line->text;
+    expected += "\n";
+
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(SourceLine_Write(file, *line), SUCCESS);
+    std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    ASSERT_EQ(std::fread(written.data(), 1, written.size(), file), written.size());
+    std::fclose(file);
+    EXPECT_EQ(written, expected) << count << " values";
   }
 }
 
