@@ -5,9 +5,9 @@
 // per value, and prints convert's time as a share of the floor's (ratios hold on a noisy machine,
 // absolute rates do not).
 //
-// usage: convert_bench [MARSOLT_CLI [RESOURCES_DIR [MEGABYTES [DEVICE [FLOOR]]]]]
+// usage: convert_bench [MARSOLT_CLI [RESOURCES_DIR [MEGABYTES [DEVICE [FLOOR [ROUNDS]]]]]]
 // The defaults are the build tree's marsolt-cli, the source tree's resources folder, 100 MB, the
-// configuration quorl_v2.dev of that folder and the build tree's convert_floor.
+// configuration quorl_v2.dev of that folder, the build tree's convert_floor and 3 rounds.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -107,12 +107,13 @@ int main(int argc, char** argv) {
   const std::string cli = argc > 1 ? argv[1] : MARSOLT_BINARY_DIR "/marsolt-cli";
   const std::string resources = argc > 2 ? argv[2] : MARSOLT_SOURCE_DIR "/resources";
   const double megabytes = argc > 3 ? std::atof(argv[3]) : 100.0;
+  const int rounds = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
   const std::string device = resources + "/" + (argc > 4 ? argv[4] : "quorl_v2.dev");
   const std::string floor = argc > 5 ? argv[5] : MARSOLT_CONVERT_FLOOR;
   if (!std::filesystem::exists(cli) || !std::filesystem::exists(device) || !std::filesystem::exists(floor) ||
       !(megabytes > 0.0)) {
     std::fprintf(stderr,
-                 "usage: %s [MARSOLT_CLI [RESOURCES_DIR [MEGABYTES [DEVICE [FLOOR]]]]]\n(%s, %s or %s missing)\n",
+                 "usage: %s [MARSOLT_CLI [RESOURCES_DIR [MEGABYTES [DEVICE [FLOOR [ROUNDS]]]]]]\n(%s, %s or %s missing)\n",
                  argv[0], cli.c_str(), device.c_str(), floor.c_str());
     return 2;
   }
@@ -138,32 +139,55 @@ int main(int argc, char** argv) {
   std::vector<std::string> simulate = {cli, "simulate", "--device", device, "--output", raw, "--frames",
                                        std::to_string(frames)};
   Run sim = RunTimed(simulate, err);
-  std::vector<std::string> convert = {cli, "convert", "--device", device, "--raw", raw, "--output", dat};
-  Run conv = sim.exitCode == 0 ? RunTimed(convert, err) : Run{};
-  long bins = 0, lost = 0;
-  if (conv.exitCode != 0 || std::sscanf(conv.err.c_str(), "%ld bins written, %ld records lost", &bins, &lost) != 2) {
-    std::fprintf(stderr, "convert failed (exit %d): %s%s", conv.exitCode, sim.err.c_str(), conv.err.c_str());
-    std::filesystem::remove_all(scratch);
-    return 1;
-  }
+  // Every program runs `rounds` times, one after the other in turn; the fastest run of each counts, which
+  // keeps the figures steadier while other work shares the machine.
+  std::vector<std::string> convert = {cli, "convert", "--device", device, "--raw", raw, "--output", dat, "--force"};
   std::vector<std::string> dump = {cli, "dump", dat};
-  Run dumped = RunTimed(dump, err);
-  if (dumped.exitCode != 0 || dumped.outLines != bins) {
-    std::fprintf(stderr, "dump failed (exit %d, %ld lines for %ld bins): %s", dumped.exitCode, dumped.outLines, bins,
-                 dumped.err.c_str());
-    result = 1;
-  }
   std::vector<std::string> floorRun = {floor, dat, scratch + "/floor.dat"};
-  Run floored = RunTimed(floorRun, err);
+  Run conv, dumped;
+  long bins = 0, lost = 0;
   long floorRecords = 0;
   int floorValues = 0;
   double floorSeconds = 0.0, floorCpuSeconds = 0.0;
-  if (floored.exitCode != 0 ||
-      std::sscanf(floored.out.c_str(), "%ld records of %d values written in %lf s (%lf s of processor)", &floorRecords,
-                  &floorValues, &floorSeconds, &floorCpuSeconds) != 4 ||
-      floorRecords != bins || !(floorSeconds > 0.0)) {
-    std::fprintf(stderr, "floor failed (exit %d): %s%s", floored.exitCode, floored.out.c_str(), floored.err.c_str());
-    result = 1;
+  auto keepFastest = [](Run& best, const Run& run, int round) {
+    if (round == 0 || run.seconds < best.seconds) {
+      const double cpu = round == 0 ? run.cpuSeconds : std::min(best.cpuSeconds, run.cpuSeconds);
+      best = run;
+      best.cpuSeconds = cpu;
+    } else {
+      best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
+    }
+  };
+  for (int round = 0; round < rounds && result == 0; ++round) {
+    Run convRound = sim.exitCode == 0 ? RunTimed(convert, err) : Run{};
+    if (convRound.exitCode != 0 ||
+        std::sscanf(convRound.err.c_str(), "%ld bins written, %ld records lost", &bins, &lost) != 2) {
+      std::fprintf(stderr, "convert failed (exit %d): %s%s", convRound.exitCode, sim.err.c_str(),
+                   convRound.err.c_str());
+      std::filesystem::remove_all(scratch);
+      return 1;
+    }
+    keepFastest(conv, convRound, round);
+    Run dumpRound = RunTimed(dump, err);
+    if (dumpRound.exitCode != 0 || dumpRound.outLines != bins) {
+      std::fprintf(stderr, "dump failed (exit %d, %ld lines for %ld bins): %s", dumpRound.exitCode,
+                   dumpRound.outLines, bins, dumpRound.err.c_str());
+      result = 1;
+    }
+    keepFastest(dumped, dumpRound, round);
+    Run floored = RunTimed(floorRun, err);
+    long records = 0;
+    double seconds = 0.0, cpuSeconds = 0.0;
+    if (floored.exitCode != 0 ||
+        std::sscanf(floored.out.c_str(), "%ld records of %d values written in %lf s (%lf s of processor)", &records,
+                    &floorValues, &seconds, &cpuSeconds) != 4 ||
+        records != bins || !(seconds > 0.0)) {
+      std::fprintf(stderr, "floor failed (exit %d): %s%s", floored.exitCode, floored.out.c_str(), floored.err.c_str());
+      result = 1;
+    }
+    floorRecords = records;
+    floorSeconds = round == 0 ? seconds : std::min(floorSeconds, seconds);
+    floorCpuSeconds = round == 0 ? cpuSeconds : std::min(floorCpuSeconds, cpuSeconds);
   }
 
   const std::uintmax_t rawSize = std::filesystem::file_size(raw);
@@ -172,6 +196,7 @@ int main(int argc, char** argv) {
   std::printf("capture  %s: %ju bytes (%.1f MB), %ld frames of %ju bytes, simulated in %.2f s\n", raw.c_str(), rawSize,
               Megabytes(rawSize), frames, frameBytes, sim.seconds);
   std::printf("data     %s: %ju bytes (%.1f MB), %ld record lines\n", dat.c_str(), datSize, Megabytes(datSize), bins);
+  std::printf("fastest of %d rounds of each program\n", rounds);
   std::printf("convert  %s\n", Shown(convert).c_str());
   std::printf("         %.3f s (%.3f s of processor), %ld records (%ld bins written, %ld lost): %.0f records/s, "
               "%.1f MB/s of capture\n",

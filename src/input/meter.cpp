@@ -177,6 +177,7 @@ int Meter::ReadRecord(SourceLine& line, bool corrected) {
     if (result != SUCCESS) return result;
     lastIndex = last;
     nextIndex = 0;
+    ++frameSerial;
   }
 
   const RefRecord* ref = buffer->GetRefp();
@@ -276,7 +277,13 @@ int Meter::NewConfig() {
 
 void Meter::ComputeAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                           const int32_t map[]) {
-  ::ComputeAbsorb(*config, n, out, signal, T, reference, map);
+  // The corrections hold for a frame: one temperature, and a configuration that is not read again in
+  // the middle of a frame.
+  if (absorbFrameSerial != frameSerial || !absorbFrame.PreparedFor(*config, n, T)) {
+    absorbFrame.Prepare(*config, n, T);
+    absorbFrameSerial = frameSerial;
+  }
+  absorbFrame.Compute(*config, n, out, signal, reference, map);
 }
 
 void Meter::ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T, const double reference[],
