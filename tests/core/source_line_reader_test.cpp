@@ -64,6 +64,7 @@ void ExpectSameReads(const std::string& text, std::size_t blockSize, int count =
 const std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, SourceLineReader::kBlockSize};
 
 TEST(SourceLineReader, ReadsWhatFscanfReads) {
+  static const char kWithNul[] = "7\t1\t2\t3\tab\0cd 5\n8\t1\t2\t3\n";
   const std::string cases[] = {
       "1500\t0.10000\t0.20000\t0.30000\n",
       "1500\t0.10000\t0.20000\t0.30000\t21.50\t6.0\t3.25\t18.50\t0.12345\n2\t1\t2\t3\n",
@@ -86,7 +87,7 @@ TEST(SourceLineReader, ReadsWhatFscanfReads) {
       "1\t1\f 2\t3\t4\n",
       "7\t1.0\t2.0\t3.0\tnot numbers\n",
       "7\t1.0\t2.0\t3.0\t1e\t2x\n8\t1\t2\t3\t 4 5 6 7 8\n",
-      std::string("7\t1\t2\t3\tab\0cd 5\n8\t1\t2\t3\n", 27),
+      std::string(kWithNul, sizeof kWithNul - 1),
       "7\t1\t2\t3\t" + std::string(300, 'z') + "\n8\t0.75\t1\t2\n",
       "7\t1\t2\t3\t" + std::string(254, 'z') + "\r\r\n8\t1\t2\t3",
       "\x80\xff 9\t1\t2\t3\n",
