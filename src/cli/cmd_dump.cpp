@@ -11,6 +11,10 @@
 #include "core/status.h"
 
 int RunDump(int argc, char** argv) {
+  // A dump is mostly output: a large buffer spares a system call every few dozen lines (a pipe gets
+  // only stdio's few kilobytes). Nothing has been written to standard output yet.
+  static char outputBuffer[1 << 18];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   CliOptions options;
   std::string error;
   if (!options.Parse(argc, argv, 0, {"binsize"}, {}, &error)) return UsageError(error);

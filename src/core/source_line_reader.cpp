@@ -164,24 +164,42 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // values is rounded correctly, so the result is strtod's and from_chars'. False, taking nothing, for
 // any other text, and when the number reaches `end` (it might go on beyond).
 bool ParsePlainDecimal(const char*& p, const char* end, double& value) {
+  // Far enough from the end of what is at hand, the digits are counted without checking for it: the
+  // scan stops at the 17th digit at the latest.
+  constexpr std::ptrdiff_t kLongest = 1 + 16 + 1 + 1;  // sign, 16 digits, point, what follows
   const char* q = p;
   const bool negative = *q == '-';
   if (negative) ++q;
   uint64_t digits = 0;
   int count = 0, decimals = 0;
-  while (q < end && IsDigit(*q)) {
-    digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
-    ++count;
-  }
-  if (q < end && *q == '.') {
-    ++q;
+  if (end - q > kLongest) {
+    while (IsDigit(*q) && count <= 15) {
+      digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+      ++count;
+    }
+    if (*q == '.') {
+      ++q;
+      while (IsDigit(*q) && count <= 15) {
+        digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+        ++count;
+        ++decimals;
+      }
+    }
+  } else {
     while (q < end && IsDigit(*q)) {
       digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
       ++count;
-      ++decimals;
+    }
+    if (q < end && *q == '.') {
+      ++q;
+      while (q < end && IsDigit(*q)) {
+        digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+        ++count;
+        ++decimals;
+      }
     }
   }
-  if (count == 0 || count > 15 || q == end || Lower(*q) == 'e' || Lower(*q) == 'x') return false;
+  if (count == 0 || count > 15 || q == end || IsDigit(*q) || Lower(*q) == 'e' || Lower(*q) == 'x') return false;
   const double magnitude = static_cast<double>(digits) / kExactPowers[decimals];
   value = negative ? -magnitude : magnitude;
   p = q;
