@@ -13,6 +13,10 @@
 namespace {
 
 int RunDump(const CliOptions& options) {
+  // A dump is mostly output: a large buffer spares a system call every few dozen lines (a pipe gets
+  // only stdio's few kilobytes). Nothing has been written to standard output yet.
+  static char outputBuffer[1 << 18];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   std::unique_ptr<Source> file;
   int status = OpenDataFile(options.Positional()[0], file);
   if (status != SUCCESS) return FailWith(status);

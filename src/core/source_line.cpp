@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "core/fixed_format.h"
 #include "core/status.h"
 
 std::unique_ptr<SourceLine> SourceLine_New(int count) {
@@ -45,30 +46,42 @@ void SourceLine_Copy(const SourceLine& from, SourceLine& to) {
   std::copy_n(from.values.begin(), n, to.values.begin());
 }
 
+namespace {
+void WriteOut(const char* from, const char* to, FILE* file) {
+  std::fwrite(from, 1, static_cast<std::size_t>(to - from), file);
+}
+}  // namespace
+
 int SourceLine_Write(FILE* file, const SourceLine& line) {
   if (!file) return ERR_WRITE_FAILED;
-  // The line is built in memory and written at once: "%ld", then "\t%.5lf" per value, then "\t%s" with
-  // the text. std::to_chars gives exactly printf's digits for these formats, several times faster,
-  // which matters when a day of records is converted.
-  int n = std::clamp(line.count, 0, line.Capacity());
-  thread_local std::string text;
-  text.clear();
-  char number[400];  // "%.5lf" of the largest double takes 316 characters
-  auto put = [&](auto value, auto... format) {
-    auto result = std::to_chars(number, number + sizeof number, value, format...);
-    text.append(number, result.ptr);
-  };
-  put(static_cast<long>(line.time));
-  for (int i = 0; i < n; ++i) {
-    text.push_back('\t');
-    put(line.values[i], std::chars_format::fixed, 5);
+  // The line is built in memory and handed to the stream in one piece (in pieces of a few kilobytes
+  // for a very wide record): "%ld", then "\t%.5lf" per value, then "\t%s" with the text. WriteFixed
+  // gives exactly printf's digits, many times faster, which matters when a month of records is converted.
+  const int n = std::clamp(line.count, 0, line.Capacity());
+  char text[8192];
+  char* cursor = WriteInteger(text, static_cast<long>(line.time));
+  const double* values = line.values.data();
+  for (int written = 0; written < n;) {
+    int done = 0;
+    cursor = WriteFixedList(cursor, text + sizeof text, values + written, n - written, 5, '\t', &done);
+    written += done;
+    if (written < n) {
+      WriteOut(text, cursor, file);
+      cursor = text;
+    }
   }
-  if (line.text[0] != '\0') {
-    text.push_back('\t');
-    text.append(line.text, strnlen(line.text, SourceLine::kTextSize - 1));
+  const std::size_t textLength = line.text[0] != '\0' ? strnlen(line.text, SourceLine::kTextSize - 1) : 0;
+  if (static_cast<std::size_t>(text + sizeof text - cursor) < textLength + 2) {
+    WriteOut(text, cursor, file);
+    cursor = text;
   }
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), file);
+  if (textLength > 0) {
+    *cursor++ = '\t';
+    std::memcpy(cursor, line.text, textLength);
+    cursor += textLength;
+  }
+  *cursor++ = '\n';
+  WriteOut(text, cursor, file);
   return std::ferror(file) ? ERR_WRITE_FAILED : SUCCESS;
 }
 

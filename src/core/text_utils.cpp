@@ -1,10 +1,10 @@
 #include "core/text_utils.h"
 
 #include <cctype>
-#include <charconv>
 #include <cstring>
 #include <string>
 
+#include "core/fixed_format.h"
 #include "core/status.h"
 
 int nextNonwhite(FILE* file) {
@@ -115,10 +115,14 @@ int stricmp(const char* a, const char* b) {
 
 char* AppendFixed(char* cursor, const char* end, double value, int decimals) {
   if (cursor >= end) return cursor;
-  char number[400];  // "%.5lf" of the largest double takes 316 characters
-  auto result = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, decimals);
-  size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - number) : 0;
-  size_t room = static_cast<size_t>(end - cursor) - 1;
+  const auto room = static_cast<size_t>(end - cursor) - 1;
+  if (room >= kFixedTextMax) {
+    cursor = WriteFixed(cursor, value, decimals);
+    *cursor = '\0';
+    return cursor;
+  }
+  char number[kFixedTextMax];
+  size_t length = static_cast<size_t>(WriteFixed(number, value, decimals) - number);
   if (length > room) length = room;
   std::memcpy(cursor, number, length);
   cursor[length] = '\0';

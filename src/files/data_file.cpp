@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
@@ -30,15 +31,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// True when nothing is left to read. Only looks ahead: a character found is put back.
-bool AtEnd(FILE* stream) {
-  if (std::feof(stream)) return true;
-  int c = std::fgetc(stream);
-  if (c == EOF) return true;
-  std::ungetc(c, stream);
-  return false;
-}
-
 }  // namespace
 
 DataFile::DataFile(const std::string& path, const std::string& portname) : Source(path, portname) {}
@@ -46,12 +38,22 @@ DataFile::DataFile(const std::string& path, const std::string& portname) : Sourc
 DataFile::~DataFile() { CloseStream(); }
 
 int DataFile::CloseStream() {
+  reader.Attach(nullptr);
   if (!stream) return 0;
   bool failed = std::ferror(stream) != 0;
   // Lines still buffered are lost when the final flush fails, so that counts as an error too.
   if (std::fclose(stream) != 0) failed = true;
   stream = nullptr;
   return failed ? EOF : 0;
+}
+
+void DataFile::OpenStream(const char* mode) {
+  constexpr std::size_t kStreamBufferSize = std::size_t{1} << 18;
+  stream = std::fopen(filename.c_str(), mode);
+  if (!stream) return;
+  if (!streamBuffer) streamBuffer.reset(new (std::nothrow) char[kStreamBufferSize]);
+  // Without the memory the stream keeps stdio's own buffer.
+  if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, kStreamBufferSize);
 }
 
 int DataFile::CanRead() { return DataAvailable(); }
@@ -81,11 +83,12 @@ int DataFile::Open() {
   pollCount = 0;
   int status = Source::Open();
   if (status != SUCCESS) return status;
-  stream = std::fopen(filename.c_str(), "r");
+  OpenStream("r");
   if (!stream) return ERR_CANT_OPEN_FILE;
   isOpen = 1;
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
+  reader.Attach(stream);
   return status;
 }
 
@@ -95,7 +98,7 @@ int DataFile::OpenWrite(Source* source) {
     isOpen = 0;
   }
   writer = source;
-  stream = std::fopen(filename.c_str(), "w");
+  OpenStream("w");
   if (!stream) return ERR_CANT_OPEN_FILE;
   CopyText(recDate, kDateSize, DateStr().c_str());
   CopyText(recTime, kTimeSize, TimeStr().c_str());
@@ -119,10 +122,11 @@ int DataFile::Close() {
 int DataFile::Reset() {
   if (!isOpen || !stream) return ERR_NOT_CONNECTED;
   int status = Source::Reset();
-  if (status != SUCCESS || !AtEnd(stream)) return status;
+  if (status != SUCCESS || !reader.AtEnd()) return status;
   std::rewind(stream);
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
+  reader.Attach(stream);
   return status;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/source.h"
+#include "core/source_line_reader.h"
 #include "core/status.h"
 
 // Internal codes of the operations that the model classes must provide.
@@ -128,10 +129,18 @@ class DataFile : public Source {
   int pollCount = 0;
   int origBinsize = 1;
   Source* writer = nullptr;
+  // The record lines of a replay, read in large blocks after the header; attached when the header has
+  // been read, and again after every rewind.
+  SourceLineReader reader;
 
  private:
   // Closes the stream, if any; 0, or EOF when the stream had an error or could not be flushed.
   int CloseStream();
+  // Opens `stream` on the file with a large buffer: a replay or a conversion moves the whole file
+  // through it, and stdio's few kilobytes cost a system call every few dozen records.
+  void OpenStream(const char* mode);
+
+  std::unique_ptr<char[]> streamBuffer;  // the stream's buffer, kept until the stream is closed
 };
 
 template <class Owner>

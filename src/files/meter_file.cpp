@@ -50,7 +50,7 @@ int MeterFile::ReadConfig(FILE* in) {
 int MeterFile::ReadData(SourceLine& line) {
   // Reading needs a file open for replay.
   if (!stream) return ERR_NOT_CONNECTED;
-  int status = SourceLine_Read(stream, line);
+  int status = SourceLine_Read(reader, line);
   sampleRate = line.sampleRate;
   depth = line.depth;
   return status;

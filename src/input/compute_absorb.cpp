@@ -1,6 +1,7 @@
 #include "input/compute_absorb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "files/meter_config.h"
@@ -62,4 +63,52 @@ void ComputeUnCorrAbsorb(const MeterConfig& config, int n, double out[], const d
   if (!config.traces) return;
   for (int k = 0; k < n && k < config.traceCount; ++k)
     if (map[k] != 0) out[k] -= config.traces[k].offset;
+}
+
+void AbsorbFrame::Prepare(const MeterConfig& config, int n, double T) {
+  preparedConfig = &config;
+  preparedCount = n;
+  preparedTemperature = std::bit_cast<uint64_t>(T);
+  corrections.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+  const int traces = config.traces ? std::min(n, config.traceCount) : 0;
+  if (config.version < 1) {
+    correction = Correction::Add;
+    for (int k = 0; k < traces; ++k) corrections[k] = (T - config.traces[k].refTemp) * config.traces[k].tempSlope;
+    return;
+  }
+  const Bracket bracket = FindBracket(config, T);
+  if (bracket.single) {
+    correction = Correction::Subtract;
+    for (int k = 0; k < traces; ++k) corrections[k] = config.traces[k].tempCorr[0];
+  } else if (bracket.hi != bracket.lo) {
+    correction = Correction::Subtract;
+    for (int k = 0; k < traces; ++k) {
+      const double c0 = config.traces[k].tempCorr[bracket.i - 1];
+      const double c1 = config.traces[k].tempCorr[bracket.i];
+      corrections[k] = c0 + (c1 - c0) * (T - bracket.lo) / (bracket.hi - bracket.lo);
+    }
+  } else {
+    correction = Correction::None;
+  }
+}
+
+bool AbsorbFrame::PreparedFor(const MeterConfig& config, int n, double T) const {
+  return preparedConfig == &config && preparedCount == n && preparedTemperature == std::bit_cast<uint64_t>(T);
+}
+
+void AbsorbFrame::Compute(const MeterConfig& config, int n, double out[], const double signal[],
+                          const double reference[], const int32_t map[]) const {
+  n = std::min(n, static_cast<int>(corrections.size()));
+  for (int k = 0; k < n; ++k) {
+    out[k] = 0.0;
+    if (map[k] == 0 || !(reference[k] > 0.0) || !(signal[k] > 0.0)) continue;
+    if (!config.traces || k >= config.traceCount || config.pathLength == 0.0) continue;
+    double value = config.traces[k].offset - std::log(signal[k] / reference[k]) / config.pathLength;
+    if (correction == Correction::Add) {
+      value += corrections[k];
+    } else if (correction == Correction::Subtract) {
+      value -= corrections[k];
+    }
+    out[k] = value;
+  }
 }

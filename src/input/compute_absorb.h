@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class MeterConfig;
 
@@ -20,3 +21,26 @@ void ComputeAbsorb(const MeterConfig& config, int n, double out[], const double 
 // offset taken off again (a trace that could not be computed therefore gives -offset).
 void ComputeUnCorrAbsorb(const MeterConfig& config, int n, double out[], const double signal[],
                          double T, const double reference[], const int32_t map[]);
+
+// The part of ComputeAbsorb that is the same for every record of one frame (one internal temperature
+// T): each trace's temperature correction, with its bracket search and division. Prepared once per
+// frame, it gives ComputeAbsorb's values bit for bit, since every operation is the same one on the
+// same operands in the same order.
+class AbsorbFrame {
+ public:
+  // The corrections of the first `n` traces of `config` at T.
+  void Prepare(const MeterConfig& config, int n, double T);
+  // True when Prepare was last called with this configuration object, n and T (bit for bit).
+  bool PreparedFor(const MeterConfig& config, int n, double T) const;
+  // ComputeAbsorb of the prepared configuration, n and T.
+  void Compute(const MeterConfig& config, int n, double out[], const double signal[], const double reference[],
+               const int32_t map[]) const;
+
+ private:
+  enum class Correction { None, Add, Subtract };
+  const MeterConfig* preparedConfig = nullptr;
+  int preparedCount = -1;
+  uint64_t preparedTemperature = 0;  // the bits of T
+  Correction correction = Correction::None;
+  std::vector<double> corrections;
+};

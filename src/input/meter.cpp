@@ -179,6 +179,7 @@ int Meter::ReadRecord(SourceLine& line, bool corrected) {
     if (result != SUCCESS) return result;
     lastIndex = last;
     nextIndex = 0;
+    ++frameSerial;
   }
 
   const RefRecord* ref = buffer->GetRefp();
@@ -278,7 +279,15 @@ int Meter::NewConfig() {
 
 void Meter::ComputeAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                           const int32_t map[]) {
-  if (const MeterConfig* frameConfig = GetConfig()) ::ComputeAbsorb(*frameConfig, n, out, signal, T, reference, map);
+  const MeterConfig* frameConfig = GetConfig();
+  if (!frameConfig) return;
+  // The corrections hold for a frame: one temperature, and a configuration that is not read again in
+  // the middle of a frame.
+  if (absorbFrameSerial != frameSerial || !absorbFrame.PreparedFor(*frameConfig, n, T)) {
+    absorbFrame.Prepare(*frameConfig, n, T);
+    absorbFrameSerial = frameSerial;
+  }
+  absorbFrame.Compute(*frameConfig, n, out, signal, reference, map);
 }
 
 void Meter::ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T, const double reference[],

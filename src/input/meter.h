@@ -13,6 +13,7 @@
 #include "core/status.h"
 #include "files/meter_config.h"
 #include "files/meter_file.h"
+#include "input/compute_absorb.h"
 #include "input/data_buffer.h"
 #include "input/device.h"
 #include "input/dport.h"
@@ -140,6 +141,12 @@ class Meter : public Device {
  private:
   // The steps ReadData and ReadUnCorrData share; `corrected` selects the calibrated form.
   int ReadRecord(SourceLine& line, bool corrected);
+
+  // The temperature corrections of the frame being read, prepared by ComputeAbsorb on a frame's first
+  // record: every frame read from the buffer counts one on frameSerial.
+  AbsorbFrame absorbFrame;
+  uint32_t frameSerial = 0;
+  uint32_t absorbFrameSerial = UINT32_MAX;
   // Closes and releases the port.
   void DropPort();
 };

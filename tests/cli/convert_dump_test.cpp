@@ -2,6 +2,8 @@
 // frames, converted into a data file and replayed from it.
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "cli/cli_test.h"
 
@@ -157,6 +159,51 @@ TEST_F(ConvertBinsize, BinsOfSeveralRecordsAreAveragedBeforeWriting) {
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(dump.out, Joined(RecordLines(data), 0, RecordLines(data).size()));
   }
+}
+
+class DumpText : public CliTest {};
+
+// A data file written by hand, with numbers in other notations, blanks and blank lines: dump prints
+// each value read as printf's "%.5lf" of it, also where the binary value decides the last digit.
+TEST_F(DumpText, ValuesReadArePrintedAsPrintfPrintsThem) {
+  const struct {
+    long time;
+    const char* values[3];
+    const char* separator;
+    const char* text;  // after the values, without its tab
+  } records[] = {
+      {0, {"1.5e-3", "-2E2", "0.1234549999"}, "\t", ""},
+      {10, {"0.000005", "-0.000004", "123456789.123456"}, "\t ", "21.5\t6.0\t3.25\t18.5"},
+      {20, {"0.125", "0.375", "-0.0"}, " ", ""},
+      {30, {"1e-7", "2.675", "1.0000050000000001"}, "\t\t", "x"},
+      {40, {"0.000015", "0x1p-3", "+7.25"}, "\t", ""},
+      {50, {"99999.999995", "-99999.999995", "4.9e-324"}, "\t", ""},
+  };
+  std::string data = "Marsolt ver 5.0a\t01-02-2026\t03:04:05\n" + ReadText(Sample("ameter_v0.dev")) +
+                     "1\t\t\t; acquisition binsize\n";
+  std::string expected;
+  for (const auto& record : records) {
+    data += std::to_string(record.time);
+    expected += std::to_string(record.time);
+    for (const char* value : record.values) {
+      data += record.separator;
+      data += value;
+      char number[400];
+      std::snprintf(number, sizeof number, "\t%.5lf", std::strtod(value, nullptr));
+      expected += number;
+    }
+    if (record.text[0] != '\0') {
+      data += std::string("\t") + record.text;
+      expected += std::string("\t") + record.text;
+    }
+    data += "\n\n";
+    expected += "\n";
+  }
+  WriteText(Path("hand.dat"), data);
+  ProcessResult dump = Cli({"dump", Path("hand.dat")});
+  EXPECT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.err, "");
+  EXPECT_EQ(dump.out, expected);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "files/meter_config.h"
 
@@ -160,3 +164,51 @@ TEST(ComputeAbsorb, WritesExactlyNEntries) {
 }
 
 }  // namespace
+
+// A frame's prepared corrections give ComputeAbsorb's values bit for bit, for every kind of
+// temperature correction and at temperatures inside, between, on and beyond the bins.
+TEST(AbsorbFrame, PreparedOncePerFrameGivesComputeAbsorbsBits) {
+  constexpr int kTraces = 18;
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Case {
+    const char* name;
+    int version;
+    int bins;
+  } cases[] = {{"linear", 0, 0}, {"table", 1, 6}, {"version 2", 2, 4}, {"one bin", 1, 1}, {"no bins", 1, 0},
+               {"equal bins", 1, 2}};
+  for (const auto& c : cases) {
+    auto config = ExampleConfig(c.version, kTraces);
+    config->pathLength = 0.1 + unit(random);
+    config->tempBinCount = c.bins;
+    for (int b = 0; b < c.bins; ++b) config->tempBins[b] = std::string(c.name) == "equal bins" ? 12.0 : 5.0 * b;
+    for (int k = 0; k < kTraces; ++k) {
+      config->traces[k].offset = unit(random) - 0.5;
+      config->traces[k].refTemp = 30.0 * unit(random);
+      config->traces[k].tempSlope = 0.01 * (unit(random) - 0.5);
+      for (int b = 0; b < MeterConfig::kMaxBins; ++b) config->traces[k].tempCorr[b] = 0.01 * (unit(random) - 0.5);
+    }
+    int32_t map[kTraces];
+    for (int k = 0; k < kTraces; ++k) map[k] = k % 7 == 6 ? 0 : 3;
+    AbsorbFrame frame;
+    for (int f = 0; f < 300; ++f) {
+      const double T = f % 10 == 0 ? 5.0 * (f % 7) : 40.0 * unit(random) - 5.0;
+      double reference[kTraces];
+      for (int k = 0; k < kTraces; ++k) reference[k] = k == 4 && f % 3 == 0 ? 0.0 : 0.1 + unit(random);
+      frame.Prepare(*config, kTraces, T);
+      ASSERT_TRUE(frame.PreparedFor(*config, kTraces, T));
+      for (int r = 0; r < 10; ++r) {
+        double signal[kTraces];
+        for (int k = 0; k < kTraces; ++k) signal[k] = k == 5 && r == 2 ? -1.0 : 0.05 + unit(random);
+        double expected[kTraces], got[kTraces];
+        ComputeAbsorb(*config, kTraces, expected, signal, T, reference, map);
+        frame.Compute(*config, kTraces, got, signal, reference, map);
+        for (int k = 0; k < kTraces; ++k) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(got[k]), std::bit_cast<uint64_t>(expected[k]))
+              << c.name << " T " << T << " trace " << k << ": " << got[k] << " against " << expected[k];
+        }
+      }
+    }
+    EXPECT_FALSE(frame.PreparedFor(*config, kTraces - 1, 1e9));
+  }
+}
