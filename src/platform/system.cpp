@@ -212,6 +212,21 @@ int CopyOutList(const std::vector<std::string>& names, char* buffer, int size) {
   return size - 2;
 }
 
+// As on Windows, one pair of matching quotes (double or single) around a value is not part of it:
+// a path written "C:\My Data\meter.dev" reads without them.
+bool Quoted(const std::string& value) {
+  return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+std::string Unquoted(const std::string& value) { return Quoted(value) ? value.substr(1, value.size() - 2) : value; }
+
+// The text to write for `value` so that it reads back as it is: a value that is itself quoted keeps
+// its quotes inside another pair.
+std::string ForWriting(const char* value) {
+  const std::string text = value;
+  return Quoted(text) ? "\"" + text + "\"" : text;
+}
+
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
 }  // namespace
@@ -336,7 +351,7 @@ int GetPrivateProfileStringA(const char* section, const char* key, const char* d
     return CopyOutList(names, buffer, size);
   }
   int line = header >= 0 ? FindKey(profile, header, key) : -1;
-  if (line >= 0) return CopyOut(profile.lines[static_cast<std::size_t>(line)].value, buffer, size);
+  if (line >= 0) return CopyOut(Unquoted(profile.lines[static_cast<std::size_t>(line)].value), buffer, size);
   std::string fallback = defaultValue ? defaultValue : "";
   while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) fallback.pop_back();
   return CopyOut(fallback, buffer, size);
@@ -399,19 +414,19 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
 
   if (header < 0) {
     lines.push_back(ClassifyLine("[" + std::string(section) + "]"));
-    lines.push_back(ClassifyLine(std::string(key) + "=" + value));
+    lines.push_back(ClassifyLine(std::string(key) + "=" + ForWriting(value)));
     profile.finalEol = true;
     return SaveProfile(file, profile) ? 1 : 0;
   }
   int line = FindKey(profile, header, key);
   if (line >= 0) {
     ProfileLine& existing = lines[static_cast<std::size_t>(line)];
-    existing = ClassifyLine(existing.name + "=" + value);
+    existing = ClassifyLine(existing.name + "=" + ForWriting(value));
   } else {
     std::size_t at = SectionEnd(profile, header);
     while (at > static_cast<std::size_t>(header) + 1 && Trim(lines[at - 1].raw).empty()) --at;
     if (at == lines.size()) profile.finalEol = true;
-    lines.insert(lines.begin() + static_cast<long>(at), ClassifyLine(std::string(key) + "=" + value));
+    lines.insert(lines.begin() + static_cast<long>(at), ClassifyLine(std::string(key) + "=" + ForWriting(value)));
   }
   return SaveProfile(file, profile) ? 1 : 0;
 }

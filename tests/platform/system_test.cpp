@@ -157,6 +157,33 @@ TEST_F(ProfileTest, NameListsForNullSectionOrKey) {
   EXPECT_EQ(std::string(buffer, 6), std::string("Devi\0\0", 6));
 }
 
+TEST_F(ProfileTest, OnePairOfQuotesAroundAValueIsRemoved) {
+  WriteText("[General]\n"
+            "Device=\"C:\\My Data\\meter.dev\"\n"
+            "Port='COM2'\n"
+            "Twice=\"\"inner\"\"\n"
+            "Unmatched=\"COM3'\n"
+            "Open=\"COM4\n"
+            "Lone=\"\n"
+            "Empty=\"\"\n"
+            "Inside=a \"b\" c\n");
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Device", "C:\\My Data\\meter.dev"}, {"Port", "COM2"}, {"Twice", "\"inner\""}, {"Unmatched", "\"COM3'"},
+      {"Open", "\"COM4"}, {"Lone", "\""}, {"Empty", ""}, {"Inside", "a \"b\" c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Get("General", c.key), c.value) << c.key;
+}
+
+TEST_F(ProfileTest, QuotedValuesReadBackAsWritten) {
+  for (const char* value : {"\"quoted\"", "'single'", "\"\"", "\"half", "plain", "\"a\" and \"b\""}) {
+    ASSERT_NE(WritePrivateProfileStringA("General", "Value", value, path_.c_str()), 0) << value;
+    EXPECT_EQ(Get("General", "Value"), value);
+  }
+}
+
 TEST_F(ProfileTest, IntegerValues) {
   WriteText("[N]\na=42\nb=  -7 \nc=0x1F\nd=12abc\ne=abc\nf=\n");
   const char* file = path_.c_str();
