@@ -73,6 +73,9 @@ int ReadID(FILE* file, uint32_t* serial, char* text) {
   if (fgetstring(file, text, kIdSize, '\n') == 0) return ERR_CFG_PREMATURE_EOF;
   std::size_t length = std::strlen(text);
   while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 32) text[--length] = '\0';
+  // A line of blanks (or one starting with a NUL) is as empty as an empty line: a file read with it
+  // would be written back with an empty first line, which no reader takes.
+  if (length == 0) return ERR_CFG_PREMATURE_EOF;
   // The serial number is a 32-bit field: a number of more than eight significant hexadecimal digits
   // is no serial number (fscanf's "%x" would not even say what it read).
   int c;

@@ -24,7 +24,8 @@ char* fgetline(FILE* file, char* buffer, int size);
 int fgetstring(FILE* file, char* buffer, int size, int delimiter);
 // Identification header: first line (at most 63 characters, trailing characters <= 32 removed) into
 // `text` (room for 64), then a hexadecimal serial number (after white space, "0x" allowed). 1,
-// ERR_CFG_PREMATURE_EOF, or ERR_BAD_CONFIG_FORMAT when no number follows or it does not fit 32 bits.
+// ERR_CFG_PREMATURE_EOF (also for a first line that is blank), or ERR_BAD_CONFIG_FORMAT when no
+// number follows or it does not fit 32 bits.
 int ReadID(FILE* file, uint32_t* serial, char* text);
 // Replaces the extension of the file-name part of `path` in place (`path` must have room for the
 // result); appends `ext` when the name has no dot. Null arguments change nothing.

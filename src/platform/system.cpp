@@ -144,7 +144,9 @@ bool SaveProfile(const std::string& path, const Profile& profile) {
   bool ok = true;
   for (std::size_t i = 0; i < profile.lines.size(); ++i) {
     bool last = i + 1 == profile.lines.size();
-    ok = ok && std::fputs(profile.lines[i].raw.c_str(), out) >= 0;
+    // Written whole: a line holding a NUL byte (a damaged file) must not lose its tail.
+    const std::string& raw = profile.lines[i].raw;
+    ok = ok && std::fwrite(raw.data(), 1, raw.size(), out) == raw.size();
     if (!last || profile.finalEol) ok = ok && std::fputs(profile.eol.c_str(), out) >= 0;
   }
   ok = std::fclose(out) == 0 && ok;

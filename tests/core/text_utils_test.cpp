@@ -116,6 +116,7 @@ TEST(TextUtils, ReadIdCases) {
   } cases[] = {
       {"id and serial", "Quorl meter  \t\n0A00012F\t; serial number\n", SUCCESS, "Quorl meter", 0x0A00012Fu},
       {"empty first line", "\n0A00012F\n", ERR_CFG_PREMATURE_EOF, "", 0},
+      {"blank first line", " \t \r\n0A00012F\n", ERR_CFG_PREMATURE_EOF, "", 0},
       {"no line break", "Quorl meter", ERR_CFG_PREMATURE_EOF, "Quorl meter", 0},
       {"no serial number", "Quorl meter\n; nothing here\n", ERR_BAD_CONFIG_FORMAT, "Quorl meter", 0},
       {"long id cut", "0123456789012345678901234567890123456789012345678901234567890123456789\n1\n", SUCCESS,

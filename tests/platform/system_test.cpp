@@ -103,6 +103,13 @@ TEST_F(ProfileTest, UnrelatedLinesAreKeptAsTheyWere) {
             "COM2=/dev/pts/3\n");
 }
 
+TEST_F(ProfileTest, ALineWithANulByteIsKeptWhole) {
+  const std::string before = std::string("[General]\nPort='COM") + '\0' + "2'\nDevice=a.dev\n";
+  WriteText(before);
+  ASSERT_NE(WritePrivateProfileStringA("General", "Device", "b.dev", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), std::string("[General]\nPort='COM") + '\0' + "2'\nDevice=b.dev\n");
+}
+
 TEST_F(ProfileTest, WindowsLineEndingsAreKept) {
   WriteText("[General]\r\nDevice=a.dev\r\n");
   EXPECT_EQ(Get("General", "Device"), "a.dev");
