@@ -79,6 +79,12 @@ std::map<std::pair<std::string, std::string>, std::string> Settings(const std::s
   return settings;
 }
 
+std::string Text(const std::map<std::pair<std::string, std::string>, std::string>& settings) {
+  std::string text;
+  for (const auto& [where, value] : settings) text += "[" + where.first + "] " + where.second + " = " + value + "\n";
+  return text;
+}
+
 bool PlainName(const std::string& name) { return name.find_first_of("/\\") == std::string::npos; }
 
 }  // namespace
@@ -89,12 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::WriteFile(file, data, size);
 
   const auto before = Settings(file);
-  if (!before.empty()) {
-    const auto& [where, value] = *before.begin();
+  // The first setting that reads as present (a key name holding a NUL byte is listed cut short).
+  auto present = before.begin();
+  while (present != before.end() && present->second == "<absent>") ++present;
+  if (present != before.end()) {
+    const auto& [where, value] = *present;
     // Values longer than the reads above take are cut by them: not a value to write back.
     if (value.size() < 500 && WritePrivateProfileStringA(where.first.c_str(), where.second.c_str(), value.c_str(),
                                                          file.c_str())) {
-      if (Settings(file) != before) __builtin_trap();
+      const auto after = Settings(file);
+      if (after != before) fuzz::Mismatch("settings after writing " + where.second + " back", Text(before), Text(after));
     }
   }
 

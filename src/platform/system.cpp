@@ -171,7 +171,9 @@ std::size_t SectionEnd(const Profile& profile, int header) {
   return i;
 }
 
-int FindKey(const Profile& profile, int header, const std::string& key) {
+// A key given with blanks around it is the key without them, as the file's key names are read.
+int FindKey(const Profile& profile, int header, const std::string& given) {
+  const std::string key = Trim(given);
   std::size_t end = SectionEnd(profile, header);
   for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
     const ProfileLine& line = profile.lines[i];
@@ -416,7 +418,7 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
 
   if (header < 0) {
     lines.push_back(ClassifyLine("[" + std::string(section) + "]"));
-    lines.push_back(ClassifyLine(std::string(key) + "=" + ForWriting(value)));
+    lines.push_back(ClassifyLine(Trim(key) + "=" + ForWriting(value)));
     profile.finalEol = true;
     return SaveProfile(file, profile) ? 1 : 0;
   }
@@ -428,7 +430,7 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
     std::size_t at = SectionEnd(profile, header);
     while (at > static_cast<std::size_t>(header) + 1 && Trim(lines[at - 1].raw).empty()) --at;
     if (at == lines.size()) profile.finalEol = true;
-    lines.insert(lines.begin() + static_cast<long>(at), ClassifyLine(std::string(key) + "=" + ForWriting(value)));
+    lines.insert(lines.begin() + static_cast<long>(at), ClassifyLine(Trim(key) + "=" + ForWriting(value)));
   }
   return SaveProfile(file, profile) ? 1 : 0;
 }

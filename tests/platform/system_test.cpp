@@ -103,6 +103,15 @@ TEST_F(ProfileTest, UnrelatedLinesAreKeptAsTheyWere) {
             "COM2=/dev/pts/3\n");
 }
 
+TEST_F(ProfileTest, BlanksAroundAKeyArgumentDoNotCount) {
+  WriteText("[General]\nPort=COM1\n");
+  EXPECT_EQ(Get("General", " Port\t"), "COM1");
+  ASSERT_NE(WritePrivateProfileStringA("General", "  Port ", "COM2", path_.c_str()), 0);
+  ASSERT_NE(WritePrivateProfileStringA("General", " Device ", "a.dev", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), "[General]\nPort=COM2\nDevice=a.dev\n");
+  EXPECT_EQ(Get("General", " Device"), "a.dev");
+}
+
 TEST_F(ProfileTest, ALineWithANulByteIsKeptWhole) {
   const std::string before = std::string("[General]\nPort='COM") + '\0' + "2'\nDevice=a.dev\n";
   WriteText(before);
