@@ -124,7 +124,9 @@ bool LoadProfile(const std::string& path, Profile* profile) {
     bool hasEol = end != std::string::npos;
     if (!hasEol) end = text.size();
     std::string raw = text.substr(start, end - start);
-    if (!raw.empty() && raw.back() == '\r') {
+    // A carriage return is part of the line ending only in front of a line feed: a last line that
+    // ends in one keeps it, so that the file is written back as it was.
+    if (hasEol && !raw.empty() && raw.back() == '\r') {
       raw.pop_back();
       if (!eolChosen) profile->eol = "\r\n";
     }
@@ -225,10 +227,12 @@ bool Quoted(const std::string& value) {
 std::string Unquoted(const std::string& value) { return Quoted(value) ? value.substr(1, value.size() - 2) : value; }
 
 // The text to write for `value` so that it reads back as it is: a value that is itself quoted keeps
-// its quotes inside another pair.
+// its quotes inside another pair, and one with blanks at either end keeps them inside a pair.
 std::string ForWriting(const char* value) {
   const std::string text = value;
-  return Quoted(text) ? "\"" + text + "\"" : text;
+  const bool padded = !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
+                                        text.back() == '\t');
+  return Quoted(text) || padded ? "\"" + text + "\"" : text;
 }
 
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }

@@ -112,6 +112,14 @@ TEST_F(ProfileTest, BlanksAroundAKeyArgumentDoNotCount) {
   EXPECT_EQ(Get("General", " Device"), "a.dev");
 }
 
+TEST_F(ProfileTest, ALastLineEndingInACarriageReturnAloneIsKept) {
+  WriteText("[General]\r\nPort=COM1\r\nTop=40\r");
+  const std::string top = Get("General", "Top");
+  ASSERT_NE(WritePrivateProfileStringA("General", "Port", "COM2", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), "[General]\r\nPort=COM2\r\nTop=40\r");
+  EXPECT_EQ(Get("General", "Top"), top);
+}
+
 TEST_F(ProfileTest, ALineWithANulByteIsKeptWhole) {
   const std::string before = std::string("[General]\nPort='COM") + '\0' + "2'\nDevice=a.dev\n";
   WriteText(before);
@@ -194,7 +202,8 @@ TEST_F(ProfileTest, OnePairOfQuotesAroundAValueIsRemoved) {
 }
 
 TEST_F(ProfileTest, QuotedValuesReadBackAsWritten) {
-  for (const char* value : {"\"quoted\"", "'single'", "\"\"", "\"half", "plain", "\"a\" and \"b\""}) {
+  for (const char* value :
+       {"\"quoted\"", "'single'", "\"\"", "\"half", "plain", "\"a\" and \"b\"", " padded\t", "\ttab", "end "}) {
     ASSERT_NE(WritePrivateProfileStringA("General", "Value", value, path_.c_str()), 0) << value;
     EXPECT_EQ(Get("General", "Value"), value);
   }
