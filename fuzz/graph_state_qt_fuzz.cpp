@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::remove(saved.c_str());
   if (SavePanelState(panel, saved, 1) != 0) __builtin_trap();
   const std::string first = fuzz::ReadWholeFile(saved);
-  if (RecallPanelState(panel, saved, 1) != 0) __builtin_trap();
+  if (RecallPanelState(panel, saved, 1) != 0) fuzz::Mismatch("the saved state recalled", "", first);
   if (SavePanelState(panel, saved, 1) != 0) __builtin_trap();
   const std::string second = fuzz::ReadWholeFile(saved);
   if (second != first) fuzz::Mismatch("saved, recalled and saved again", first, second);
