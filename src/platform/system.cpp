@@ -79,6 +79,7 @@ struct ProfileLine {
   enum class Kind { Other, Section, Key } kind = Kind::Other;
   std::string name;   // section or key name, trimmed
   std::string value;  // key value, trimmed
+  std::string eol;    // the line's own ending as read ("\n" or "\r\n"); empty for a line made here
 };
 
 struct Profile {
@@ -126,12 +127,17 @@ bool LoadProfile(const std::string& path, Profile* profile) {
     std::string raw = text.substr(start, end - start);
     // A carriage return is part of the line ending only in front of a line feed: a last line that
     // ends in one keeps it, so that the file is written back as it was.
+    bool crlf = false;
     if (hasEol && !raw.empty() && raw.back() == '\r') {
       raw.pop_back();
+      crlf = true;
       if (!eolChosen) profile->eol = "\r\n";
     }
     if (hasEol) eolChosen = true;
     profile->lines.push_back(ClassifyLine(raw));
+    // Each line keeps its own ending: in a file of mixed endings a value's last carriage return
+    // would otherwise become part of a line ending when the file is written back.
+    profile->lines.back().eol = hasEol ? (crlf ? "\r\n" : "\n") : "";
     profile->finalEol = hasEol;
     start = end + 1;
   }
@@ -149,7 +155,8 @@ bool SaveProfile(const std::string& path, const Profile& profile) {
     // Written whole: a line holding a NUL byte (a damaged file) must not lose its tail.
     const std::string& raw = profile.lines[i].raw;
     ok = ok && std::fwrite(raw.data(), 1, raw.size(), out) == raw.size();
-    if (!last || profile.finalEol) ok = ok && std::fputs(profile.eol.c_str(), out) >= 0;
+    const std::string& eol = profile.lines[i].eol.empty() ? profile.eol : profile.lines[i].eol;
+    if (!last || profile.finalEol) ok = ok && std::fputs(eol.c_str(), out) >= 0;
   }
   ok = std::fclose(out) == 0 && ok;
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
@@ -429,7 +436,9 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
   int line = FindKey(profile, header, key);
   if (line >= 0) {
     ProfileLine& existing = lines[static_cast<std::size_t>(line)];
+    const std::string eol = existing.eol;
     existing = ClassifyLine(existing.name + "=" + ForWriting(value));
+    existing.eol = eol;
   } else {
     std::size_t at = SectionEnd(profile, header);
     while (at > static_cast<std::size_t>(header) + 1 && Trim(lines[at - 1].raw).empty()) --at;

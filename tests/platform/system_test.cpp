@@ -120,6 +120,15 @@ TEST_F(ProfileTest, ALastLineEndingInACarriageReturnAloneIsKept) {
   EXPECT_EQ(Get("General", "Top"), top);
 }
 
+TEST_F(ProfileTest, EachLineKeepsItsOwnEnding) {
+  // Mixed line endings: a value ending in a carriage return keeps it when another key is written.
+  WriteText("[General]\nLeft=40\r\r\nPort=COM1\r\n");
+  const std::string left = Get("General", "Left");
+  ASSERT_NE(WritePrivateProfileStringA("General", "Port", "COM2", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), "[General]\nLeft=40\r\r\nPort=COM2\r\n");
+  EXPECT_EQ(Get("General", "Left"), left);
+}
+
 TEST_F(ProfileTest, ALineWithANulByteIsKeptWhole) {
   const std::string before = std::string("[General]\nPort='COM") + '\0' + "2'\nDevice=a.dev\n";
   WriteText(before);
