@@ -4,6 +4,7 @@
 // 253 grey, 254 and 255 black.
 #include "core/colors.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,8 +59,10 @@ int ColorNum(const char* text) {
   }
   char* end = nullptr;
   long number = std::strtol(text, &end, 0);
-  // A number that is not a colour number would index past the table.
-  if (end == text || number < 0 || number > 255) return ERR_NO_SUCH_COLOR;
+  // Only a whole number counts: "12abc" is no colour. A number that is not a colour number would
+  // index past the table.
+  while (end != text && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (end == text || *end != '\0' || number < 0 || number > 255) return ERR_NO_SUCH_COLOR;
   return static_cast<int>(number);
 }
 

@@ -15,8 +15,9 @@ struct ColorNameNum {
 // The 16 colour names with their numbers, in search order.
 extern const ColorNameNum colorNameToNumMap[16];
 
-// Colour number of a name (any case) or of an integer literal (decimal, 0x hex, leading-zero octal);
-// ERR_NO_SUCH_COLOR otherwise, and for a number outside 0 to 255, which is no colour.
+// Colour number of a name (any case) or of an integer literal (decimal, 0x hex, leading-zero octal)
+// that is the whole text (blanks around it allowed); ERR_NO_SUCH_COLOR otherwise, and for a number
+// outside 0 to 255, which is no colour.
 int ColorNum(const char* text);
 // Name of the first table entry with that number, else the number in decimal (in a shared buffer that
 // the next call overwrites).

@@ -22,12 +22,26 @@ void ignore(FILE* file, int stop) {
   }
 }
 
+namespace {
+// Consumes the rest of a line break whose first character `c` was just read: a carriage return may
+// be followed by its line feed. A carriage return alone ends the line by itself, so that a stray one
+// never takes the next line with it.
+void FinishLineBreak(FILE* file, int c) {
+  if (c != '\r') return;
+  int next = std::fgetc(file);
+  if (next != '\n' && next != EOF) std::ungetc(next, file);
+}
+}  // namespace
+
 void eatComment(FILE* file) {
   for (;;) {
     int c = nextNonwhite(file);
-    // A carriage return counts as part of a line break, so files with Windows line ends read alike.
+    // Line feed, carriage return and both together are line breaks, so files with Windows (or old
+    // Macintosh) line ends read alike.
     if (c != ';' && c != '\n' && c != '\r') return;
-    ignore(file, '\n');
+    while ((c = std::fgetc(file)) != EOF && c != '\n' && c != '\r') {
+    }
+    FinishLineBreak(file, c);
   }
 }
 
@@ -59,9 +73,39 @@ int ReadID(FILE* file, uint32_t* serial, char* text) {
   if (fgetstring(file, text, kIdSize, '\n') == 0) return ERR_CFG_PREMATURE_EOF;
   std::size_t length = std::strlen(text);
   while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 32) text[--length] = '\0';
-  unsigned int number = 0;
-  if (std::fscanf(file, "%x", &number) != 1) return ERR_BAD_CONFIG_FORMAT;
-  if (serial) *serial = number;
+  // A line of blanks (or one starting with a NUL) is as empty as an empty line: a file read with it
+  // would be written back with an empty first line, which no reader takes.
+  if (length == 0) return ERR_CFG_PREMATURE_EOF;
+  // The serial number is a 32-bit field: a number of more than eight significant hexadecimal digits
+  // is no serial number (fscanf's "%x" would not even say what it read).
+  int c;
+  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+  }
+  // An "0x" in front is taken, as "%x" takes it.
+  if (c == '0') {
+    int next = std::fgetc(file);
+    if (next == 'x' || next == 'X') {
+      int first = std::fgetc(file);
+      if (std::isxdigit(first)) {
+        c = first;
+      } else {
+        if (first != EOF) std::ungetc(first, file);
+        if (serial) *serial = 0;
+        return SUCCESS;
+      }
+    } else if (next != EOF) {
+      std::ungetc(next, file);
+    }
+  }
+  uint64_t number = 0;
+  int digits = 0;
+  for (; c != EOF && std::isxdigit(c); c = std::fgetc(file), ++digits) {
+    number = (number << 4) | static_cast<uint64_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+    if (number > 0xFFFFFFFFu) return ERR_BAD_CONFIG_FORMAT;
+  }
+  if (c != EOF) std::ungetc(c, file);
+  if (digits == 0) return ERR_BAD_CONFIG_FORMAT;
+  if (serial) *serial = static_cast<uint32_t>(number);
   return SUCCESS;
 }
 

@@ -13,7 +13,8 @@ int nextNonwhite(FILE* file);
 // Reads and discards up to and including the next `stop` character, or to the end of the file.
 void ignore(FILE* file, int stop);
 // Skips blanks and tabs, then every comment (";" to end of line) and line break, repeatedly; stops in
-// front of the first other character, or at end of file.
+// front of the first other character, or at end of file. A line break is a line feed, a carriage
+// return, or both.
 void eatComment(FILE* file);
 // One line (at most size - 1 characters), its line break removed; null at end of file or on error.
 char* fgetline(FILE* file, char* buffer, int size);
@@ -22,7 +23,9 @@ char* fgetline(FILE* file, char* buffer, int size);
 // before the delimiter.
 int fgetstring(FILE* file, char* buffer, int size, int delimiter);
 // Identification header: first line (at most 63 characters, trailing characters <= 32 removed) into
-// `text` (room for 64), then a hexadecimal serial number. 1, ERR_CFG_PREMATURE_EOF or ERR_BAD_CONFIG_FORMAT.
+// `text` (room for 64), then a hexadecimal serial number (after white space, "0x" allowed). 1,
+// ERR_CFG_PREMATURE_EOF (also for a first line that is blank), or ERR_BAD_CONFIG_FORMAT when no
+// number follows or it does not fit 32 bits.
 int ReadID(FILE* file, uint32_t* serial, char* text);
 // Replaces the extension of the file-name part of `path` in place (`path` must have room for the
 // result); appends `ext` when the name has no dot. Null arguments change nothing.

@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -212,8 +213,11 @@ int Display::InitPlot() {
   InitInfo();
   SortTraces(*this);
   ShowInfo();
-  const int samplesPerBin = binsize * origBinsize;
-  UpdateBinsize(samplesPerBin, samplesPerBin * binsPerUpdate);
+  // Both bin sizes and the bins per update may be anything a file holds: no int product would do.
+  const long long samplesPerBin = static_cast<long long>(binsize) * origBinsize;
+  const long long perUpdate = std::max(binsPerUpdate, 1);
+  UpdateBinsize(samplesPerBin,
+                samplesPerBin > 0 && perUpdate > LLONG_MAX / samplesPerBin ? LLONG_MAX : samplesPerBin * perUpdate);
 
   std::fill(std::begin(traceMin), std::end(traceMin), 1e10);
   std::fill(std::begin(traceMax), std::end(traceMax), -1e10);

@@ -58,7 +58,8 @@ class Display {
   void InitInfo();
   void HideInfo();
   void ShowInfo();
-  void UpdateBinsize(int samplesPerBin, int samplesPerUpdate);
+  // Bin sizes come from settings and data files, which may hold any int: the products are taken wide.
+  void UpdateBinsize(long long samplesPerBin, long long samplesPerUpdate);
   void UpdateRate(double rate);
   void UpdateLost();
   void UpdateTemp(const char* text, const char* extText);
@@ -83,7 +84,7 @@ class Display {
   double traceMax[kMaxTraces] = {};
   double allMin = 0.0, allMax = 0.0;
   int pendingBins = 0;
-  int samplesPlotted = 0;
+  long long samplesPlotted = 0;  // bin sizes from files may be large: no int sum would do
   int lastTime = 0;
   double lastValuesTime = 0.0;
   double lastRateTime = 0.0;

@@ -162,11 +162,11 @@ void Display::ShowInfo() {
   SetVisible(PANEL_EXTTEMPCAPTION, ext);
 }
 
-void Display::UpdateBinsize(int samplesPerBin, int samplesPerUpdate) {
+void Display::UpdateBinsize(long long samplesPerBin, long long samplesPerUpdate) {
   // A bin size below one never reaches here from a source; it must not divide by zero all the same.
-  const int binsPerUpdate = samplesPerBin > 0 ? samplesPerUpdate / samplesPerBin : 0;
-  SetText(PANEL_BINSIZE, Format("Averaging %d sample%s / bin", samplesPerBin, samplesPerBin == 1 ? "" : "s"));
-  SetText(PANEL_UPDATESIZE, Format("Plotting %d bin%s / update", binsPerUpdate, binsPerUpdate == 1 ? "" : "s"));
+  const long long binsPerUpdate = samplesPerBin > 0 ? samplesPerUpdate / samplesPerBin : 0;
+  SetText(PANEL_BINSIZE, Format("Averaging %lld sample%s / bin", samplesPerBin, samplesPerBin == 1 ? "" : "s"));
+  SetText(PANEL_UPDATESIZE, Format("Plotting %lld bin%s / update", binsPerUpdate, binsPerUpdate == 1 ? "" : "s"));
 }
 
 void Display::UpdateRate(double rate) {

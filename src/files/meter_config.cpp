@@ -16,7 +16,8 @@ constexpr int kColorWordSize = 32;  // a colour word of at most 31 characters
 constexpr int kLimitCount = 9;
 
 // Reads one blank-delimited word as fscanf's "%s" does. 1 when read, 0 at end of file, -1 when the word
-// is longer than size - 1 characters (what fits is stored and the rest of the word is consumed).
+// is longer than size - 1 characters (what fits is stored and the rest of the word is consumed) or
+// holds a NUL byte (no text: the word would be cut short, or be empty, where it is written back).
 int ScanWord(FILE* stream, char* buffer, int size) {
   int c = std::getc(stream);
   while (c != EOF && std::isspace(c)) c = std::getc(stream);
@@ -24,7 +25,9 @@ int ScanWord(FILE* stream, char* buffer, int size) {
   int length = 0;
   bool tooLong = false;
   while (c != EOF && !std::isspace(c)) {
-    if (length < size - 1) {
+    if (c == '\0') {
+      tooLong = true;
+    } else if (length < size - 1) {
       buffer[length++] = static_cast<char>(c);
     } else {
       tooLong = true;

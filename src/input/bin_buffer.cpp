@@ -64,6 +64,10 @@ int BinBuffer::ReadRecord(int32_t* lastIndex) {
 int BinBuffer::LinesAvailable() {
   const int waiting = port->BytesAvail();
   if (waiting < 0) return waiting;
+  // No record can be read before ReadRecord takes a frame: counting the bytes of a frame still
+  // arriving would announce its records up to frameLength mod recordCount + recordCount bytes early
+  // (630 of the 634 bytes of a nine-wavelength frame already count ten records).
+  if (waiting <= frameLength) return 0;
   return waiting / (frameLength / recordCount);
 }
 

@@ -20,6 +20,8 @@ class BinBuffer : public DataBuffer {
 
   // ERR_NO_DATA (nothing consumed) until more than one frame's worth of bytes waits at the port.
   int ReadRecord(int32_t* lastIndex) override;
+  // Records waiting at the port: 0 until ReadRecord would take a frame (more than frameLength bytes),
+  // then the waiting bytes in records of frameLength / recordCount bytes.
   int LinesAvailable() override;
   int BytesAvailable() override;
   // Empties or rewinds the port, finds a frame and reports the header words at offsets 6, 10 and 14;

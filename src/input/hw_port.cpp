@@ -8,9 +8,14 @@ namespace {
 uint32_t portMap = 0xFFFFFFFFu;
 
 constexpr int kMapBits = 32;
+// The serial ports the program knows, COM1 to COM4: the only bits Release may clear. Bit 0 and the
+// bits above 4 stand for no port.
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 4;
 
 // Ports beyond the word have no bit: they count as absent.
 bool InMap(int n) { return n >= 0 && n < kMapBits; }
+bool IsPort(int n) { return n >= kFirstPort && n <= kLastPort; }
 uint32_t Bit(int n) { return 1u << n; }
 
 }  // namespace
@@ -34,7 +39,7 @@ int HWPort_Reserve(int n) {
 }
 
 int HWPort_Release(int n) {
-  if (!InMap(n)) return ERR_BAD_PORT_NUMBER;
+  if (!IsPort(n)) return ERR_BAD_PORT_NUMBER;
   if ((portMap & Bit(n)) == 0) return ERR_PORT_NOT_IN_USE;
   portMap &= ~Bit(n);
   return SUCCESS;

@@ -72,6 +72,13 @@ int Meter::Open() {
   }
   if (result == SUCCESS) {
     serial = config->serialNum;
+    // A read before any Reset starts with a new frame, a new time base and the trace map, as after
+    // Reset: the records of a frame never read are not there to hand out (they would count as lost).
+    lastIndex = -1;
+    const int samples = GetSamplesPerRec();
+    nextIndex = samples > 0 ? samples : 0;
+    ResetZero();
+    GetTraceMap(traceMap);
     return SUCCESS;
   }
 
@@ -135,12 +142,15 @@ int32_t Meter::ZeroBased(int32_t counter) {
   if (firstCounter < 0) {
     firstCounter = counter;
   } else if (counter < prevCounter) {
-    counterWrap += CounterPeriod();
+    // Modulo 2^32, as the time it feeds: a counter that steps back at every record (a meter gone
+    // wrong) wraps at every record, and an unbounded sum would overflow in the end.
+    counterWrap = static_cast<int64_t>((static_cast<uint64_t>(counterWrap) + CounterPeriod()) & 0xFFFFFFFFu);
   }
   prevCounter = counter;
-  // Computed wide and kept to 32 bits, as the time field holds.
-  int64_t ticks = static_cast<int64_t>(counter) + counterWrap - firstCounter;
-  return static_cast<int32_t>(static_cast<uint32_t>(ticks * 10));
+  // Kept to 32 bits, as the time field holds.
+  const uint32_t ticks = static_cast<uint32_t>(counter) + static_cast<uint32_t>(counterWrap) -
+                         static_cast<uint32_t>(firstCounter);
+  return static_cast<int32_t>(ticks * 10u);
 }
 
 int Meter::WriteConfig(FILE* file) { return config->WriteConfig(file); }

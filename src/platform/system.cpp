@@ -79,6 +79,7 @@ struct ProfileLine {
   enum class Kind { Other, Section, Key } kind = Kind::Other;
   std::string name;   // section or key name, trimmed
   std::string value;  // key value, trimmed
+  std::string eol;    // the line's own ending as read ("\n" or "\r\n"); empty for a line made here
 };
 
 struct Profile {
@@ -124,12 +125,19 @@ bool LoadProfile(const std::string& path, Profile* profile) {
     bool hasEol = end != std::string::npos;
     if (!hasEol) end = text.size();
     std::string raw = text.substr(start, end - start);
-    if (!raw.empty() && raw.back() == '\r') {
+    // A carriage return is part of the line ending only in front of a line feed: a last line that
+    // ends in one keeps it, so that the file is written back as it was.
+    bool crlf = false;
+    if (hasEol && !raw.empty() && raw.back() == '\r') {
       raw.pop_back();
+      crlf = true;
       if (!eolChosen) profile->eol = "\r\n";
     }
     if (hasEol) eolChosen = true;
     profile->lines.push_back(ClassifyLine(raw));
+    // Each line keeps its own ending: in a file of mixed endings a value's last carriage return
+    // would otherwise become part of a line ending when the file is written back.
+    profile->lines.back().eol = hasEol ? (crlf ? "\r\n" : "\n") : "";
     profile->finalEol = hasEol;
     start = end + 1;
   }
@@ -144,8 +152,11 @@ bool SaveProfile(const std::string& path, const Profile& profile) {
   bool ok = true;
   for (std::size_t i = 0; i < profile.lines.size(); ++i) {
     bool last = i + 1 == profile.lines.size();
-    ok = ok && std::fputs(profile.lines[i].raw.c_str(), out) >= 0;
-    if (!last || profile.finalEol) ok = ok && std::fputs(profile.eol.c_str(), out) >= 0;
+    // Written whole: a line holding a NUL byte (a damaged file) must not lose its tail.
+    const std::string& raw = profile.lines[i].raw;
+    ok = ok && std::fwrite(raw.data(), 1, raw.size(), out) == raw.size();
+    const std::string& eol = profile.lines[i].eol.empty() ? profile.eol : profile.lines[i].eol;
+    if (!last || profile.finalEol) ok = ok && std::fputs(eol.c_str(), out) >= 0;
   }
   ok = std::fclose(out) == 0 && ok;
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
@@ -169,7 +180,9 @@ std::size_t SectionEnd(const Profile& profile, int header) {
   return i;
 }
 
-int FindKey(const Profile& profile, int header, const std::string& key) {
+// A key given with blanks around it is the key without them, as the file's key names are read.
+int FindKey(const Profile& profile, int header, const std::string& given) {
+  const std::string key = Trim(given);
   std::size_t end = SectionEnd(profile, header);
   for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
     const ProfileLine& line = profile.lines[i];
@@ -210,6 +223,23 @@ int CopyOutList(const std::vector<std::string>& names, char* buffer, int size) {
   buffer[size - 2] = '\0';
   buffer[size - 1] = '\0';
   return size - 2;
+}
+
+// As on Windows, one pair of matching quotes (double or single) around a value is not part of it:
+// a path written "C:\My Data\meter.dev" reads without them.
+bool Quoted(const std::string& value) {
+  return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+std::string Unquoted(const std::string& value) { return Quoted(value) ? value.substr(1, value.size() - 2) : value; }
+
+// The text to write for `value` so that it reads back as it is: a value that is itself quoted keeps
+// its quotes inside another pair, and one with blanks at either end keeps them inside a pair.
+std::string ForWriting(const char* value) {
+  const std::string text = value;
+  const bool padded = !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
+                                        text.back() == '\t');
+  return Quoted(text) || padded ? "\"" + text + "\"" : text;
 }
 
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
@@ -336,7 +366,7 @@ int GetPrivateProfileStringA(const char* section, const char* key, const char* d
     return CopyOutList(names, buffer, size);
   }
   int line = header >= 0 ? FindKey(profile, header, key) : -1;
-  if (line >= 0) return CopyOut(profile.lines[static_cast<std::size_t>(line)].value, buffer, size);
+  if (line >= 0) return CopyOut(Unquoted(profile.lines[static_cast<std::size_t>(line)].value), buffer, size);
   std::string fallback = defaultValue ? defaultValue : "";
   while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) fallback.pop_back();
   return CopyOut(fallback, buffer, size);
@@ -399,19 +429,21 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
 
   if (header < 0) {
     lines.push_back(ClassifyLine("[" + std::string(section) + "]"));
-    lines.push_back(ClassifyLine(std::string(key) + "=" + value));
+    lines.push_back(ClassifyLine(Trim(key) + "=" + ForWriting(value)));
     profile.finalEol = true;
     return SaveProfile(file, profile) ? 1 : 0;
   }
   int line = FindKey(profile, header, key);
   if (line >= 0) {
     ProfileLine& existing = lines[static_cast<std::size_t>(line)];
-    existing = ClassifyLine(existing.name + "=" + value);
+    const std::string eol = existing.eol;
+    existing = ClassifyLine(existing.name + "=" + ForWriting(value));
+    existing.eol = eol;
   } else {
     std::size_t at = SectionEnd(profile, header);
     while (at > static_cast<std::size_t>(header) + 1 && Trim(lines[at - 1].raw).empty()) --at;
     if (at == lines.size()) profile.finalEol = true;
-    lines.insert(lines.begin() + static_cast<long>(at), ClassifyLine(std::string(key) + "=" + value));
+    lines.insert(lines.begin() + static_cast<long>(at), ClassifyLine(Trim(key) + "=" + ForWriting(value)));
   }
   return SaveProfile(file, profile) ? 1 : 0;
 }

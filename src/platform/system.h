@@ -34,7 +34,9 @@ int DeleteFile(const std::string& path);
 // other line of the file kept as it was. GetPrivateProfileStringA copies at most size - 1 characters
 // and returns the number copied. As on Windows, a null section gives the list of section names and a
 // null key the list of the section's key names, each name ended by a NUL and the list by another.
-// Keys and values are read without the blanks around them.
+// Keys and values are read without the blanks around them, and a value without one pair of matching
+// double or single quotes around it; a value written that would lose its quotes or its blanks at
+// either end so is written inside a pair of double quotes.
 int GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                              int size, const char* file);
 int GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* file);

@@ -28,7 +28,9 @@ class LiveProgram : public ProgramSession {
 TEST_F(LiveProgram, ReopensTheMeterAndSavesEveryPlottedBin) {
   StartMeter(test_files::SamplePath("quorl_v2.dev").string());
   const std::string device = Config("quorl_v2.dev", "quorl_v2.dev");
-  WriteIni(LiveIni(device, Path("meter-tty")) + "[Display]\nTop=55\nLeft=66\nHeight=800\nWidth=1200\n");
+  // Quotes around a setting are not part of it, as on Windows.
+  WriteIni("[General]\nDevice=\"" + device + "\"\nPort='COM1'\n[Ports]\nCOM1=\"" + Path("meter-tty") +
+           "\"\n[Display]\nTop=55\nLeft=66\nHeight=800\nWidth=1200\n");
   ui_->QueueFileSelect(Path("live.dat"));
 
   std::string title, label;

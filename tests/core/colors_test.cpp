@@ -43,6 +43,9 @@ TEST(Colors, ColorNumCases) {
       {"dkgray", 122}, {"Black", 254}, {"WHITE", 125}, {"LtMagenta", 0}, {"0x10", 16},
       {"010", 8},      {"200", 200},   {"purple", ERR_NO_SUCH_COLOR},  {"", ERR_NO_SUCH_COLOR},
       {"256", ERR_NO_SUCH_COLOR},      {"-1", ERR_NO_SUCH_COLOR},
+      // Only the whole text counts: a number followed by anything else is no colour.
+      {"12abc", ERR_NO_SUCH_COLOR},    {"0x1G", ERR_NO_SUCH_COLOR},    {"7.5", ERR_NO_SUCH_COLOR},
+      {" 12 ", 12},
   };
   for (const auto& test : cases) EXPECT_EQ(ColorNum(test.text), test.number) << test.text;
 }

@@ -41,6 +41,25 @@ TEST(TextUtils, EatCommentStopsAtEndOfFileAndTakesWindowsLineEnds) {
   std::fclose(file);
 }
 
+TEST(TextUtils, EatCommentTakesALoneCarriageReturnAsALineBreak) {
+  // A carriage return without its line feed ends the line alone: the value on the next line stays.
+  const struct {
+    const char* text;
+    const char* rest;
+  } cases[] = {
+      {"\t\r42\t; next\n", "42\t; next\n"},
+      {"  ; comment\r42\n", "42\n"},
+      {"\r\r\n\r7", "7"},
+      {"; a\r\n; b\r\n\t8\r\n", "8\r\n"},
+  };
+  for (const auto& test : cases) {
+    FILE* file = StreamOf(test.text);
+    eatComment(file);
+    EXPECT_EQ(Rest(file), test.rest) << test.text;
+    std::fclose(file);
+  }
+}
+
 TEST(TextUtils, NextNonwhiteLeavesTheCharacterUnread) {
   FILE* file = StreamOf(" \t x");
   EXPECT_EQ(nextNonwhite(file), 'x');
@@ -97,10 +116,17 @@ TEST(TextUtils, ReadIdCases) {
   } cases[] = {
       {"id and serial", "Quorl meter  \t\n0A00012F\t; serial number\n", SUCCESS, "Quorl meter", 0x0A00012Fu},
       {"empty first line", "\n0A00012F\n", ERR_CFG_PREMATURE_EOF, "", 0},
+      {"blank first line", " \t \r\n0A00012F\n", ERR_CFG_PREMATURE_EOF, "", 0},
       {"no line break", "Quorl meter", ERR_CFG_PREMATURE_EOF, "Quorl meter", 0},
       {"no serial number", "Quorl meter\n; nothing here\n", ERR_BAD_CONFIG_FORMAT, "Quorl meter", 0},
       {"long id cut", "0123456789012345678901234567890123456789012345678901234567890123456789\n1\n", SUCCESS,
        "012345678901234567890123456789012345678901234567890123456789012", 1},
+      // The serial number is a 32-bit field.
+      {"nine digits", "Quorl meter\n10A00012F\n", ERR_BAD_CONFIG_FORMAT, "Quorl meter", 0},
+      {"far too many digits", "Quorl meter\nFFFFFFFFFFFFFFFFFFFFFFFF\n", ERR_BAD_CONFIG_FORMAT, "Quorl meter", 0},
+      {"leading zeros", "Quorl meter\n000000000A00012F\n", SUCCESS, "Quorl meter", 0x0A00012Fu},
+      {"largest", "Quorl meter\nffffffff\n", SUCCESS, "Quorl meter", 0xFFFFFFFFu},
+      {"0x in front", "Quorl meter\n0x0A00012F ; serial\n", SUCCESS, "Quorl meter", 0x0A00012Fu},
   };
   for (const auto& test : cases) {
     FILE* file = StreamOf(test.text);
@@ -111,6 +137,13 @@ TEST(TextUtils, ReadIdCases) {
     EXPECT_EQ(serial, test.serial) << test.name;
     std::fclose(file);
   }
+  // The reader stops right after the number.
+  FILE* file = StreamOf("Quorl meter\n0A00012F\t; serial number\n");
+  uint32_t serial = 0;
+  char id[64] = "";
+  ASSERT_EQ(ReadID(file, &serial, id), SUCCESS);
+  EXPECT_EQ(Rest(file), "\t; serial number\n");
+  std::fclose(file);
 }
 
 TEST(TextUtils, ChangeExtCases) {

@@ -264,6 +264,22 @@ TEST_F(DisplayTest, TraceIndicesOutOfRangeAreIgnored) {
   EXPECT_EQ(xy->yMin, 1.0);
 }
 
+TEST_F(DisplayTest, HugeBinSizesFromTheSettingsFileAreShownAndCountedWithoutOverflow) {
+  // Bin sizes a settings file may hold whose products pass the int range.
+  display_->Attach(Meter());
+  WriteText(dir / "meter.RTC", std::string("Test absorption meter\n600003a\n1\t\t\t\t; current display\n"
+                                           "2000000000\t\t\t\t; collect bin size\n"
+                                           "400083\t\t\t\t; display bin size\n0\t1\t2\t\t; visible traces\n") +
+                                   kDefaultGraphLines);
+  ASSERT_EQ(display_->ReadConfig(), SUCCESS);
+  ASSERT_EQ(display_->InitPlot(), SUCCESS);
+  EXPECT_EQ(Text(PANEL_BINSIZE), "Averaging 2000000000 samples / bin");
+  EXPECT_EQ(Text(PANEL_UPDATESIZE), "Plotting 400083 bins / update");
+  auto line = Line(0, 1.0);
+  for (int bin = 0; bin < 3; ++bin) ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
+  EXPECT_EQ(display_->samplesPlotted, 6000000000LL);
+}
+
 TEST_F(DisplayTest, MissingOrUnwritableSettingsFile) {
   display_->Attach(Meter());
   std::filesystem::remove(dir / "meter.RTC");

@@ -215,6 +215,8 @@ TEST_F(MeterConfigTest, EachMalformedFileGivesItsCodeAndTheObjectReadsAgain) {
        ERR_CFG_TRACE_INFO},
       {"16-character trace name", Replace(kGoodV1, "a440", longName), ERR_CFG_TRACE_INFO},
       {"32-character colour word", Replace(kGoodV1, "LtBlue", longColor), ERR_CFG_TRACE_INFO},
+      {"trace name starting with a NUL byte", Replace(kGoodV1, "a440", std::string("\0a440", 5)), ERR_CFG_TRACE_INFO},
+      {"colour word with a NUL byte", Replace(kGoodV1, "LtBlue", std::string("Lt\0Blue", 7)), ERR_CFG_TRACE_INFO},
       {"version 0 trace with four values", Replace(kGoodV0, "15.00000\t0.00100", "15.00000"), ERR_CFG_TRACE_INFO},
       {"eight limits", Replace(kGoodV2, "\t0.020000\t;", "\t;"), ERR_CFG_TRACE_INFO},
       {"no limits line", Replace(kGoodV2, kLimits + kAuxCaps, ""), ERR_CFG_TRACE_INFO},

@@ -177,6 +177,30 @@ TEST(BinBuffer, WaitsForMoreThanOneFrame) {
   ExpectFrame(*f.buffer, 3, 0, 1);
 }
 
+TEST(BinBuffer, RecordsCountAsAvailableOnlyWhenTheirFrameCanBeRead) {
+  // Whatever the model, the records of a frame are announced exactly when ReadRecord takes the frame:
+  // the nine-wavelength frame's 634 bytes hold ten records of 63 bytes from 630 bytes on.
+  struct Case {
+    int values;
+    int frameLength;
+  };
+  for (const Case c : {Case{18, 634}, Case{6, 238}, Case{3, 139}}) {
+    for (int waiting = c.frameLength - 10; waiting <= c.frameLength + 1; ++waiting) {
+      Fixture f(Frame(c.values, 9, 0, 1), c.values);
+      f.port.reported = waiting;
+      const int lines = f.buffer->LinesAvailable();
+      const int read = f.Read();
+      if (waiting <= c.frameLength) {
+        EXPECT_EQ(lines, 0) << c.values << " values, " << waiting << " bytes";
+        EXPECT_EQ(read, ERR_NO_DATA) << c.values << " values, " << waiting << " bytes";
+      } else {
+        EXPECT_GE(lines, 10) << c.values << " values, " << waiting << " bytes";
+        EXPECT_EQ(read, SUCCESS) << c.values << " values, " << waiting << " bytes";
+      }
+    }
+  }
+}
+
 TEST(BinBuffer, PortFailureOfBytesAvailPassesThrough) {
   Fixture f(Frame(3, 9, 0, 1));
   f.port.reported = PORT_ERR_NOT_OPEN;

@@ -55,6 +55,22 @@ TEST_F(HWPortMap, ReserveAndRelease) {
   EXPECT_EQ(HWPort_Reserve(2), ERR_PORT_IN_USE);
 }
 
+TEST_F(HWPortMap, OnlyPortsOneToFourCanBeReleased) {
+  // Bit 0 and the bits above port 4 stand for no port: releasing them would offer a port that is not
+  // there.
+  for (int n : {0, 5, 31, -1}) {
+    HWPort_SetMap(0xFFFFFFFFu);
+    EXPECT_EQ(HWPort_Release(n), ERR_BAD_PORT_NUMBER) << n;
+    uint32_t map = 0;
+    HWPort_GetMap(&map);
+    EXPECT_EQ(map, 0xFFFFFFFFu) << n;
+    EXPECT_EQ(HWPort_Available(n), 0) << n;
+  }
+  HWPort_SetMap(0xFFFFFFFFu);
+  EXPECT_EQ(HWPort_Release(4), SUCCESS);
+  EXPECT_EQ(HWPort_Available(4), 1);
+}
+
 TEST_F(HWPortMap, SetMapReplacesTheWord) {
   EXPECT_EQ(HWPort_SetMap(0x14u), SUCCESS);  // ports 2 and 4 taken
   EXPECT_EQ(HWPort_Available(1), 1);

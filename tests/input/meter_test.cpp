@@ -246,16 +246,57 @@ TEST_F(MeterTest, DataAvailableHandsOutTheDecodedFrameThenWaitsForTheNext) {
     EXPECT_EQ(meter->DataAvailable(), 1) << "record " << i;
     ASSERT_EQ(meter->Read(*line), SUCCESS);
   }
-  // Then a new frame needs a frame's worth of records at the port: a record of the three-value frame
-  // takes 139 / 10 = 13 bytes.
-  const int recordBytes = 13;
-  watch->bytesAvail = 10 * recordBytes - 1;
-  EXPECT_EQ(meter->DataAvailable(), 0);
-  EXPECT_EQ(meter->CanRead(), 0);
-  EXPECT_EQ(meter->Read(*line), ERR_NO_DATA);
-  watch->bytesAvail = 10 * recordBytes;
+  // Then a new frame is announced exactly when it can be read: more than the 139 bytes of the
+  // three-value frame at the port (ten records of 13 bytes, 130 bytes, are not enough).
+  for (int waiting : {129, 130, 139}) {
+    watch->bytesAvail = waiting;
+    const int reads = watch->reads;
+    EXPECT_EQ(meter->DataAvailable(), 0) << waiting;
+    EXPECT_EQ(meter->CanRead(), 0) << waiting;
+    EXPECT_EQ(meter->ReadData(*line), ERR_NO_DATA) << waiting;
+    EXPECT_EQ(watch->reads, reads) << waiting;
+  }
+  watch->bytesAvail = 140;
   EXPECT_EQ(meter->DataAvailable(), 1);
   EXPECT_EQ(meter->CanRead(), 1);
+  ASSERT_EQ(meter->Read(*line), SUCCESS);
+  EXPECT_EQ(line->status, SUCCESS);
+}
+
+TEST_F(MeterTest, ReadingAfterOpenWithoutResetStartsWithAFrame) {
+  // No Reset: the first read takes the first frame (no stale records of a frame never read), and
+  // the time base starts at it.
+  OpenOn(Frames({300, 310, 320}), false);
+  EXPECT_EQ(meter->DataAvailable(), 1);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(meter->Read(*line), SUCCESS) << i;
+    EXPECT_EQ(line->status, SUCCESS) << i;
+    EXPECT_EQ(line->time, 10 * i) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(line->values[k], Expected(k, Signal(i / 10, i % 10, k), kRefs[k]), 1e-9);
+  }
+  EXPECT_EQ(meter->GetLostCount(), 0);
+  EXPECT_EQ(meter->Read(*line), ERR_UNEXPECTED_EOF);
+}
+
+TEST_F(MeterTest, ACounterSteppingBackAtEveryRecordKeepsTheTimeInItsThirtyTwoBits) {
+  // A meter gone wrong: every record's counter is one below the last, so every record counts as a
+  // wrap of the 16-bit counter. 33,000 such wraps pass the 32-bit range of the wrap sum; the time
+  // goes on modulo 2^32, as the time field keeps it, and nothing overflows.
+  constexpr int kFrames = 3301;
+  std::vector<uint8_t> bytes;
+  for (int f = 0; f < kFrames; ++f) {
+    FrameContent frame = AFrame(f % 8, 0);
+    for (int i = 0; i < 10; ++i) frame.records[static_cast<std::size_t>(i)].counter = static_cast<uint16_t>(65535 - (10 * f + i));
+    Append(bytes, EncodeFrame(frame));
+  }
+  OpenOn(bytes);
+  // Reset synchronised on frame 0; the records come from frame 1 on, counter 65525 first.
+  for (uint32_t k = 0; k < 10u * (kFrames - 1); ++k) {
+    ASSERT_EQ(meter->ReadData(*line), SUCCESS) << k;
+    ASSERT_EQ(line->status, SUCCESS) << k;
+    // Each record is 65535 counts after the one before it.
+    ASSERT_EQ(line->time, static_cast<int32_t>(k * 655350u)) << k;
+  }
 }
 
 TEST_F(MeterTest, TheEleventhReadTakesTheNextFrame) {

@@ -490,6 +490,23 @@ TEST_F(HeadlessTest, MenuItemsAreAddedDimmedAndChecked) {
   EXPECT_EQ(c, added);
 }
 
+TEST_F(HeadlessTest, PanelStateTextWithANulByteIsSavedWhole) {
+  // A text recalled from a file may hold a NUL byte; saving it must keep the file readable.
+  int panel = LoadTestPanel();
+  const std::string recalled = (dir_ / "recalled.gph").string();
+  const std::string text = std::string("a\0b", 3);
+  std::ofstream(recalled, std::ios::binary) << "marsolt panel state 1\nstate 1 TP"
+                                            << "\ntext " << TP_TEXT << " \"" << text << "\"\nend\n";
+  ASSERT_EQ(RecallPanelState(panel, recalled, 1), 0);
+  const std::string saved = (dir_ / "saved.gph").string();
+  ASSERT_EQ(SavePanelState(panel, saved, 1), 0);
+  SetCtrlVal(panel, TP_TEXT, "other");
+  ASSERT_EQ(RecallPanelState(panel, saved, 1), 0);
+  std::string got;
+  EXPECT_EQ(GetCtrlVal(panel, TP_TEXT, &got), 0);
+  EXPECT_EQ(got, text);
+}
+
 TEST_F(HeadlessTest, PanelStateRoundTrip) {
   int panel = LoadTestPanel();
   std::string file = (dir_ / "state.gph").string();

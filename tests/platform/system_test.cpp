@@ -103,6 +103,39 @@ TEST_F(ProfileTest, UnrelatedLinesAreKeptAsTheyWere) {
             "COM2=/dev/pts/3\n");
 }
 
+TEST_F(ProfileTest, BlanksAroundAKeyArgumentDoNotCount) {
+  WriteText("[General]\nPort=COM1\n");
+  EXPECT_EQ(Get("General", " Port\t"), "COM1");
+  ASSERT_NE(WritePrivateProfileStringA("General", "  Port ", "COM2", path_.c_str()), 0);
+  ASSERT_NE(WritePrivateProfileStringA("General", " Device ", "a.dev", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), "[General]\nPort=COM2\nDevice=a.dev\n");
+  EXPECT_EQ(Get("General", " Device"), "a.dev");
+}
+
+TEST_F(ProfileTest, ALastLineEndingInACarriageReturnAloneIsKept) {
+  WriteText("[General]\r\nPort=COM1\r\nTop=40\r");
+  const std::string top = Get("General", "Top");
+  ASSERT_NE(WritePrivateProfileStringA("General", "Port", "COM2", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), "[General]\r\nPort=COM2\r\nTop=40\r");
+  EXPECT_EQ(Get("General", "Top"), top);
+}
+
+TEST_F(ProfileTest, EachLineKeepsItsOwnEnding) {
+  // Mixed line endings: a value ending in a carriage return keeps it when another key is written.
+  WriteText("[General]\nLeft=40\r\r\nPort=COM1\r\n");
+  const std::string left = Get("General", "Left");
+  ASSERT_NE(WritePrivateProfileStringA("General", "Port", "COM2", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), "[General]\nLeft=40\r\r\nPort=COM2\r\n");
+  EXPECT_EQ(Get("General", "Left"), left);
+}
+
+TEST_F(ProfileTest, ALineWithANulByteIsKeptWhole) {
+  const std::string before = std::string("[General]\nPort='COM") + '\0' + "2'\nDevice=a.dev\n";
+  WriteText(before);
+  ASSERT_NE(WritePrivateProfileStringA("General", "Device", "b.dev", path_.c_str()), 0);
+  EXPECT_EQ(ReadText(), std::string("[General]\nPort='COM") + '\0' + "2'\nDevice=b.dev\n");
+}
+
 TEST_F(ProfileTest, WindowsLineEndingsAreKept) {
   WriteText("[General]\r\nDevice=a.dev\r\n");
   EXPECT_EQ(Get("General", "Device"), "a.dev");
@@ -155,6 +188,34 @@ TEST_F(ProfileTest, NameListsForNullSectionOrKey) {
   n = GetPrivateProfileStringA("general", nullptr, "", buffer, 6, path_.c_str());
   EXPECT_EQ(n, 4);
   EXPECT_EQ(std::string(buffer, 6), std::string("Devi\0\0", 6));
+}
+
+TEST_F(ProfileTest, OnePairOfQuotesAroundAValueIsRemoved) {
+  WriteText("[General]\n"
+            "Device=\"C:\\My Data\\meter.dev\"\n"
+            "Port='COM2'\n"
+            "Twice=\"\"inner\"\"\n"
+            "Unmatched=\"COM3'\n"
+            "Open=\"COM4\n"
+            "Lone=\"\n"
+            "Empty=\"\"\n"
+            "Inside=a \"b\" c\n");
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Device", "C:\\My Data\\meter.dev"}, {"Port", "COM2"}, {"Twice", "\"inner\""}, {"Unmatched", "\"COM3'"},
+      {"Open", "\"COM4"}, {"Lone", "\""}, {"Empty", ""}, {"Inside", "a \"b\" c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Get("General", c.key), c.value) << c.key;
+}
+
+TEST_F(ProfileTest, QuotedValuesReadBackAsWritten) {
+  for (const char* value :
+       {"\"quoted\"", "'single'", "\"\"", "\"half", "plain", "\"a\" and \"b\"", " padded\t", "\ttab", "end "}) {
+    ASSERT_NE(WritePrivateProfileStringA("General", "Value", value, path_.c_str()), 0) << value;
+    EXPECT_EQ(Get("General", "Value"), value);
+  }
 }
 
 TEST_F(ProfileTest, IntegerValues) {

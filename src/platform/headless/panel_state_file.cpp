@@ -103,7 +103,11 @@ int PanelStateFile::Write(const std::string& path, const std::vector<State>& sta
   bool ok = std::fprintf(out, "%s\n", kMagic) > 0;
   for (const State& state : states) {
     ok = ok && std::fprintf(out, "state %d %s\n", state.index, state.panel.c_str()) > 0;
-    for (const std::string& line : state.lines) ok = ok && std::fprintf(out, "%s\n", line.c_str()) > 0;
+    // Written whole: a text recalled with a NUL byte in it must not be cut there, which would leave
+    // its quotes open and the file unreadable.
+    for (const std::string& line : state.lines) {
+      ok = ok && std::fwrite(line.data(), 1, line.size(), out) == line.size() && std::fputc('\n', out) != EOF;
+    }
     ok = ok && std::fputs("end\n", out) >= 0;
   }
   ok = std::fclose(out) == 0 && ok;

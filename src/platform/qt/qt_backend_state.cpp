@@ -25,6 +25,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -220,6 +222,36 @@ struct Item {
   std::string text;
 };
 
+// A number that stands for a count, index, colour, style or flag: whole and within int, so that the
+// conversion is exact ("nan" or 1e300 there make the block damaged, not an undefined conversion).
+bool WholeInt(double value) {
+  return std::isfinite(value) && value == std::trunc(value) && value >= INT_MIN && value <= INT_MAX;
+}
+
+// Whether the numbers of an item that are used as integers are all whole numbers within int.
+bool IntegersFit(const Item& item) {
+  const std::vector<double>& n = item.numbers;
+  std::size_t leading = 0;  // the first `leading` numbers are integers
+  if (item.keyword == "item") leading = 2;
+  if (item.keyword == "index") leading = 1;
+  if (item.keyword == "scale" || item.keyword == "strip" || item.keyword == "trace") leading = 3;
+  if (item.keyword == "plot") {
+    // Colour and count, then the points, then possibly the four style numbers.
+    if (n.size() < 2 || !WholeInt(n[0]) || !WholeInt(n[1])) return false;
+    const double points = 2 + 2 * std::max(n[1], 0.0);
+    if (static_cast<double>(n.size()) == points + 4) {
+      for (std::size_t i = n.size() - 4; i < n.size(); ++i) {
+        if (!WholeInt(n[i])) return false;
+      }
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < leading && i < n.size(); ++i) {
+    if (!WholeInt(n[i])) return false;
+  }
+  return true;
+}
+
 bool ParseBlock(const std::vector<std::string>& lines, std::vector<Item>* items) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::istringstream in(lines[i]);
@@ -246,7 +278,7 @@ bool ParseBlock(const std::vector<std::string>& lines, std::vector<Item>* items)
     }
     double value = 0;
     while (ReadNumber(in, &value)) item.numbers.push_back(value);
-    if (!in.eof()) return false;
+    if (!in.eof() || !IntegersFit(item)) return false;
     items->push_back(std::move(item));
   }
   return false;

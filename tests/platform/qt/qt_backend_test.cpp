@@ -791,6 +791,36 @@ TEST_F(QtBackendTest, PanelStateIsSavedAndRecalled) {
   EXPECT_DOUBLE_EQ(number, 0.5);
 }
 
+TEST_F(QtBackendTest, PanelStateNumbersThatAreNoIntegersAreRefused) {
+  // Counts, indices, colours, styles and flags must be whole numbers within int: anything else marks
+  // the file damaged, and nothing changes.
+  const std::string uir = WriteFile("kinds.uir", kKindsUir);
+  const int panel = LoadPanel(0, uir, 1);
+  const char* lines[] = {
+      "scale 8 nan 5 0",
+      "scale 8 5 1e300 0",
+      "scale 8 2.5 5 0",
+      "index 2 1e300",
+      "item 3 \"x\" nan 0",
+      "plot 8 FF0000 1e300 1 2",
+      "plot 8 FF0000 nan 1 2",
+      "plot 8 FF0000 1 1 2 inf 0 0 1",
+      "plot 8 FFFFFFFFFFFFFFFF 1 1 2",
+      "strip 7 1e300 3 0",
+      "trace 7 nan 0000FF 1",
+      "trace 7 1 0000FF 1e300",
+  };
+  for (const char* line : lines) {
+    SetCtrlVal(panel, 1, 0.5);
+    const std::string file =
+        WriteFile("numbers.gph", std::string("MARSOLT-PANEL-STATE 1\nstate 1 KINDS\nnum 1 7\n") + line + "\nend\n");
+    EXPECT_EQ(RecallPanelState(panel, file, 1), UIE_FILE_FAILED) << line;
+    double number = 0;
+    GetCtrlVal(panel, 1, &number);
+    EXPECT_DOUBLE_EQ(number, 0.5) << line;
+  }
+}
+
 TEST_F(QtBackendTest, BusyCursorIsSetOnceAndRestored) {
   SetMouseCursor(Cursor::Busy);
   SetMouseCursor(Cursor::Busy);
