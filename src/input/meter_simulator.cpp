@@ -68,7 +68,10 @@ std::vector<uint8_t> MeterSimulator::NextFrame() {
   // Reference detectors sit near mid-scale; a signal detector sees the reference attenuated by the
   // water over the path (the offset is what the calibration adds back).
   content.refValues.resize(valueCount_);
-  for (int k = 0; k < valueCount_; ++k) content.refValues[k] = 0.55 + 0.002 * Gaussian();
+  // On the bench the reference is steadier than in a cast, so that a saturated signal detector shows
+  // as saturation and not as noise.
+  const double refNoise = clean_ ? 0.0002 : 0.002;
+  for (int k = 0; k < valueCount_; ++k) content.refValues[k] = 0.55 + refNoise * Gaussian();
   const double drift = 0.05 * std::sin(2.0 * M_PI * t / 120.0);
   content.records.resize(kRecordsPerFrame);
   for (auto& record : content.records) {
