@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -111,19 +113,31 @@ int ToSerialPort(MeterSimulator& simulator, const std::string& name, long baudRa
   return result;
 }
 
+// Noise (1/m) of a clean-water meter when --noise does not say.
+constexpr double kCleanNoise = 0.0005;
+
+// A drift may be negative, which GetDouble's lower bound does not allow.
+bool ParseDrift(const std::string& text, double* value) {
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
 }  // namespace
 
 int RunSimulate(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage"}, {},
-                     &error)) {
+  if (!options.Parse(argc, argv, 0,
+                     {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage", "noise", "drift"},
+                     {"clean", "saturate"}, &error)) {
     return UsageError(error);
   }
   std::optional<long> frames, seed, damage;
-  std::optional<double> seconds;
+  std::optional<double> seconds, noise;
   if (!options.GetInt("frames", 0, &frames, &error) || !options.GetInt("seed", 0, &seed, &error) ||
-      !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error)) {
+      !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error) ||
+      !options.GetDouble("noise", 0.0, &noise, &error)) {
     return UsageError(error);
   }
   auto device = options.Get("device");
@@ -142,6 +156,14 @@ int RunSimulate(int argc, char** argv) {
   if (status != SUCCESS) return FailWith(status);
   MeterSimulator simulator(*config, config->inTraceCount, static_cast<uint64_t>(seed.value_or(1)),
                            static_cast<int>(damage.value_or(0)));
+  // A meter in clean water for calibration and the self-check: any of these options puts it there.
+  if (options.Has("clean") || options.Has("saturate") || noise || options.Has("drift")) {
+    double drift = 0.0;
+    if (auto text = options.Get("drift"); text && !ParseDrift(*text, &drift)) {
+      return UsageError("--drift needs a number (1/m)");
+    }
+    simulator.SetCleanWater(noise.value_or(kCleanNoise), drift, options.Has("saturate"));
+  }
   if (output) return ToCapture(simulator, *output, *frames);
   if (pty) return ToPseudoTerminal(simulator, *pty, seconds.value_or(0.0));
   return ToSerialPort(simulator, *port, config->baudRate, seconds.value_or(0.0));
