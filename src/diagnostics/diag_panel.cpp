@@ -1,5 +1,10 @@
 #include "diagnostics/diag_panel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
 #include "diagnostics/diag_data.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
@@ -47,6 +52,41 @@ void DiagDrawLegend(int panel, int graph, bool lines) {
   QuorlPlotDiag(panel, graph, x, limit, 4, VAL_DOT, kDiagColorRef, all);
 }
 
+namespace {
+
+// The y range of a graph: its series with a tenth of their spread to spare on each side, so that a
+// limit is never hidden under the frame. Left to autoscaling when the series hold no finite value.
+void FitY(int panel, int graph, int n, std::initializer_list<std::pair<const double*, const int*>> series) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const auto& [values, mask] : series) {
+    for (int i = 0; i < n; ++i) {
+      if (!mask[i] || !std::isfinite(values[i])) continue;
+      lo = std::min(lo, values[i]);
+      hi = std::max(hi, values[i]);
+    }
+  }
+  if (!(lo <= hi)) return;
+  double margin = (hi - lo) / 10;
+  if (!(margin > 0)) margin = std::max(std::fabs(hi) / 10, 1e-6);
+  SetAxisRange(panel, graph, VAL_NO_CHANGE, 0, 0, VAL_MANUAL, lo - margin, hi + margin);
+}
+
+}  // namespace
+
+void DiagFitWavelengths(int panel, int graph, const DiagData& d) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const auto& [x, mask] : {std::pair{d.aWavelengths, d.aMask}, std::pair{d.cWavelengths, d.cMask},
+                                std::pair{d.refWavelengths, d.refMask}}) {
+    for (int i = 0; i < d.n; ++i) {
+      if (!mask[i] || !std::isfinite(x[i])) continue;
+      lo = std::min(lo, x[i]);
+      hi = std::max(hi, x[i]);
+    }
+  }
+  const double margin = std::max((hi - lo) / 20, 5.0);
+  if (lo <= hi) SetAxisRange(panel, graph, VAL_MANUAL, lo - margin, hi + margin, VAL_NO_CHANGE, 0, 0);
+}
+
 void QuorlRedrawDiag(int panel, const DiagData& d, int hasDepth) {
   const int graphs[] = {DIAGPANEL_CALGRAPH, DIAGPANEL_COUNTSGRAPH, DIAGPANEL_NOISEGRAPH};
   for (int graph : graphs) {
@@ -76,6 +116,15 @@ void QuorlRedrawDiag(int panel, const DiagData& d, int hasDepth) {
   QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.cWavelengths, d.cNoiseLimit, n, VAL_DASH, kDiagColorC, d.cMask);
   QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.aWavelengths, d.aNoise, n, 0, kDiagColorA, d.aMask);
   QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.cWavelengths, d.cNoise, n, 0, kDiagColorC, d.cMask);
+
+  FitY(panel, DIAGPANEL_CALGRAPH, n,
+       {{d.aDiffMax, d.aMask}, {d.cDiffMax, d.cMask}, {d.aDiffMin, d.aMask}, {d.cDiffMin, d.cMask},
+        {d.aValueMean, d.aMask}, {d.cValueMean, d.cMask}});
+  FitY(panel, DIAGPANEL_COUNTSGRAPH, n,
+       {{d.aCountsLimit, d.aMask}, {d.cCountsLimit, d.cMask}, {d.refCountsLimit, d.refMask},
+        {d.aCountsMin, d.aMask}, {d.cCountsMin, d.cMask}, {d.refCountsMin, d.refMask}});
+  FitY(panel, DIAGPANEL_NOISEGRAPH, n,
+       {{d.aNoiseLimit, d.aMask}, {d.cNoiseLimit, d.cMask}, {d.aNoise, d.aMask}, {d.cNoise, d.cMask}});
 
   SetCtrlVal(panel, DIAGPANEL_TEMPMEAN, d.tempMean);
   SetCtrlVal(panel, DIAGPANEL_TEMPSDEV, d.tempSdev);

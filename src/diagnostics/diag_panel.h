@@ -17,5 +17,7 @@ void QuorlPlotDiag(int panel, int graph, const double* x, const double* y, int n
 void DiagDrawLegend(int panel, int graph, bool lines);
 // Axes of the legend graph, once when the panel is loaded.
 void DiagSetupLegend(int panel, int graph);
+// The x axis of a graph over the wavelengths in use, with a little room on either side.
+void DiagFitWavelengths(int panel, int graph, const DiagData& data);
 // Rebuilds the Quorl panel from the statistics in `data`.
 void QuorlRedrawDiag(int panel, const DiagData& data, int hasDepth);

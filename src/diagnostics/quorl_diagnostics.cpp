@@ -143,6 +143,9 @@ int QuorlMeter::Diagnostics() {
 
   const int panel = LoadPanel(MainPanelID, MakePathname(GetProjectDir(), "marsolt.uir"), DIAGPANEL);
   if (panel < 0) return ERR_OUT_OF_MEMORY;
+  for (int graph : {DIAGPANEL_CALGRAPH, DIAGPANEL_COUNTSGRAPH, DIAGPANEL_NOISEGRAPH}) {
+    DiagFitWavelengths(panel, graph, *data);
+  }
   DiagSetupLegend(panel, DIAGPANEL_LEGEND);
   DiagDrawLegend(panel, DIAGPANEL_LEGEND, false);
   InstallPopup(panel);

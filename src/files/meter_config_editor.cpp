@@ -80,6 +80,7 @@ class ConfigEditor {
       const bool event = GetUserEvent(0, &eventPanel, &control) != 0;
       int selected = shown_;
       if (count_ > 0 && GetCtrlIndex(panel_, CONFIGPANEL_TRACES, &selected) < 0) selected = shown_;
+      if (selected < 0 || selected >= count_) selected = shown_;  // a list without a current item
       if (!event && selected == shown_) {
         WaitForEvents(0.05);
         continue;

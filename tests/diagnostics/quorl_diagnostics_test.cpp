@@ -183,15 +183,35 @@ TEST_F(QuorlDiagnosticsTest, LiveRunDrawsThePanelAndWritesTheReportWhenDone) {
   ui_->QueueFileSelect(report);
   int diagPanel = 0;
   int polls = 0;
+  std::size_t legend = 0;
+  std::vector<std::size_t> plots;
+  HeadlessBackend::AxisRange calibrationRange;
+  double temperature = 0.0;
   ui_->SetIdleHook([&](HeadlessBackend& ui) {
     if (ui.PopupStack().empty() || ui.PanelResourceId(ui.PopupStack().back()) != DIAGPANEL) return;
     diagPanel = ui.PopupStack().back();
     // Every pass that finds no event takes a sample from the capture: Done after 30 of them.
-    if (++polls == 31) ui.PushControlEvent(diagPanel, DIAGPANEL_DONE);
+    if (++polls != 31) return;
+    legend = ui.Plots(diagPanel, DIAGPANEL_LEGEND)->size();
+    for (int graph : {DIAGPANEL_CALGRAPH, DIAGPANEL_COUNTSGRAPH, DIAGPANEL_NOISEGRAPH}) {
+      plots.push_back(ui.Plots(diagPanel, graph)->size());
+      EXPECT_FALSE(ui.RedrawHeld(diagPanel, graph));
+    }
+    // The limits show inside the calibration graph, not on its frame.
+    calibrationRange = *ui.Axes(diagPanel, DIAGPANEL_CALGRAPH);
+    GetCtrlVal(diagPanel, DIAGPANEL_TEMPMEAN, &temperature);
+    ui.PushControlEvent(diagPanel, DIAGPANEL_DONE);
   });
   EXPECT_EQ(source->Diagnostics(), SUCCESS);
   ASSERT_GT(diagPanel, 0);
   EXPECT_TRUE(ui_->LoadedPanels().empty());
+  EXPECT_EQ(legend, 4u);
+  EXPECT_EQ(plots, (std::vector<std::size_t>{6, 6, 4}));
+  EXPECT_LT(calibrationRange.ymin, -0.05);
+  EXPECT_GT(calibrationRange.ymax, 0.05);
+  EXPECT_LT(calibrationRange.xmin, 412.0);
+  EXPECT_GT(calibrationRange.xmax, 715.0);
+  EXPECT_NEAR(temperature, 20.0, 0.1);
   const std::string text = test_files::ReadText(report);
   EXPECT_EQ(text.rfind("Marsolt diagnostics report for meter Quorl nine-wavelength a/c meter, unit 1234 on the bench, "
                        "s/n 0C0004D2\n",
