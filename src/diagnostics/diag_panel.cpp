@@ -28,9 +28,7 @@ void QuorlPlotDiag(int panel, int graph, const double* x, const double* y, int n
   }
 }
 
-void DiagSetupLegend(int panel, int graph) {
-  SetAxisRange(panel, graph, VAL_MANUAL, 0.5, 4.5, VAL_MANUAL, 0.5, 4.5);
-}
+void DiagSetupLegend(int panel, int graph) { SetAxisRange(panel, graph, VAL_MANUAL, 0.5, 4.5, VAL_MANUAL, 0.5, 4.5); }
 
 void DiagDrawLegend(int panel, int graph, bool lines) {
   static const double x[4] = {1, 2, 3, 4};
@@ -118,11 +116,19 @@ void QuorlRedrawDiag(int panel, const DiagData& d, int hasDepth) {
   QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.cWavelengths, d.cNoise, n, 0, kDiagColorC, d.cMask);
 
   FitY(panel, DIAGPANEL_CALGRAPH, n,
-       {{d.aDiffMax, d.aMask}, {d.cDiffMax, d.cMask}, {d.aDiffMin, d.aMask}, {d.cDiffMin, d.cMask},
-        {d.aValueMean, d.aMask}, {d.cValueMean, d.cMask}});
+       {{d.aDiffMax, d.aMask},
+        {d.cDiffMax, d.cMask},
+        {d.aDiffMin, d.aMask},
+        {d.cDiffMin, d.cMask},
+        {d.aValueMean, d.aMask},
+        {d.cValueMean, d.cMask}});
   FitY(panel, DIAGPANEL_COUNTSGRAPH, n,
-       {{d.aCountsLimit, d.aMask}, {d.cCountsLimit, d.cMask}, {d.refCountsLimit, d.refMask},
-        {d.aCountsMin, d.aMask}, {d.cCountsMin, d.cMask}, {d.refCountsMin, d.refMask}});
+       {{d.aCountsLimit, d.aMask},
+        {d.cCountsLimit, d.cMask},
+        {d.refCountsLimit, d.refMask},
+        {d.aCountsMin, d.aMask},
+        {d.cCountsMin, d.cMask},
+        {d.refCountsMin, d.refMask}});
   FitY(panel, DIAGPANEL_NOISEGRAPH, n,
        {{d.aNoiseLimit, d.aMask}, {d.cNoiseLimit, d.cMask}, {d.aNoise, d.aMask}, {d.cNoise, d.cMask}});
 

@@ -231,8 +231,8 @@ void QuorlMeter::WriteDiagReport(FILE* file, const DiagData& d) {
   DiagReportOne(file, "\nCalibration - A negative: ",
                 "\n\tThe A value for the following wavelengths exceed (negative) previous calibration:\n\t", item,
                 d.aDiffMin, d.aValueMean, d.aWavelengths, n, 0);
-  DiagReportOne(file, "\nRaw counts - Reference: ", counts, item, d.refCountsLimit, d.refCountsMin, d.refWavelengths,
-                n, 0);
+  DiagReportOne(file, "\nRaw counts - Reference: ", counts, item, d.refCountsLimit, d.refCountsMin, d.refWavelengths, n,
+                0);
   DiagReportSaturation(file, d.refCountsMax, n);
   DiagReportOne(file, "\nRaw counts - C channel: ", counts, item, d.cCountsLimit, d.cCountsMin, d.cWavelengths, n, 0);
   DiagReportSaturation(file, d.cCountsMax, n);

@@ -91,16 +91,26 @@ class ConfigEditor {
       }
       if (!event || eventPanel != panel_) continue;
       switch (control) {
-        case CONFIGPANEL_NAME: Store(selected); break;
-        case CONFIGPANEL_COLOR: Store(selected); break;
+        case CONFIGPANEL_NAME:
+        case CONFIGPANEL_COLOR:
+          Store(selected);
+          break;
         case CONFIGPANEL_OK:
           if (Accept()) return true;
           break;
-        case CONFIGPANEL_CANCEL: return false;
-        case CONFIGPANEL_ZERODEPTH: ZeroDepth(); break;
-        case CONFIGPANEL_CALIBRATE: RunCalibration(); break;
-        case CONFIGPANEL_ZEROOFFSETS: ZeroOffsets(); break;
-        default: break;
+        case CONFIGPANEL_CANCEL:
+          return false;
+        case CONFIGPANEL_ZERODEPTH:
+          ZeroDepth();
+          break;
+        case CONFIGPANEL_CALIBRATE:
+          RunCalibration();
+          break;
+        case CONFIGPANEL_ZEROOFFSETS:
+          ZeroOffsets();
+          break;
+        default:
+          break;
       }
     }
   }
@@ -186,8 +196,7 @@ class ConfigEditor {
     GetCtrlVal(panel_, CONFIGPANEL_DEPTHSCALE, &work_.depthScale);
     DPort* port = nullptr;
     if (meter_) meter_->GetPort(port);
-    const int status =
-        work_.DepthCalibrate(meter_, meter_ ? meter_->GetSamplesPerRec() : 0, port, kDepthSamples);
+    const int status = work_.DepthCalibrate(meter_, meter_ ? meter_->GetSamplesPerRec() : 0, port, kDepthSamples);
     SetCtrlVal(panel_, CONFIGPANEL_DEPTHOFFSET, work_.depthOffset);
     SetMouseCursor(Cursor::Default);
     if (status != SUCCESS) ShowError(panel_, status, nullptr);

@@ -22,8 +22,8 @@ std::string Timeless(const std::string& report) {
 class CliDiagnose : public CliTest {
  protected:
   void Simulate(const std::string& device, std::vector<std::string> water, int frames = 6) {
-    std::vector<std::string> args = {"simulate", "--device", device, "--output", Path("bench.raw"), "--frames",
-                                     std::to_string(frames)};
+    std::vector<std::string> args = {
+        "simulate", "--device", device, "--output", Path("bench.raw"), "--frames", std::to_string(frames)};
     args.insert(args.end(), water.begin(), water.end());
     ProcessResult sim = Cli(args);
     ASSERT_EQ(sim.exitCode, 0) << sim.err;
@@ -46,7 +46,8 @@ TEST_F(CliDiagnose, ReportsOfSimulatedMetersMatchTheFixtures) {
     Simulate(kBench, c.water);
     // An existing report is replaced.
     WriteText(Path("bench.rpt"), "old report\n");
-    ProcessResult run = Cli({"diagnose", "--device", kBench, "--raw", Path("bench.raw"), "--report", Path("bench.rpt")});
+    ProcessResult run =
+        Cli({"diagnose", "--device", kBench, "--raw", Path("bench.raw"), "--report", Path("bench.rpt")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "30 samples taken\n");
     EXPECT_EQ(run.out, "");
@@ -56,8 +57,8 @@ TEST_F(CliDiagnose, ReportsOfSimulatedMetersMatchTheFixtures) {
 
 TEST_F(CliDiagnose, ACaptureThatEndsFirstStillGivesTheReport) {
   Simulate(kBench, {"--clean"}, 3);
-  ProcessResult run =
-      Cli({"diagnose", "--device", kBench, "--raw", Path("bench.raw"), "--report", Path("short.rpt"), "--samples", "100"});
+  ProcessResult run = Cli(
+      {"diagnose", "--device", kBench, "--raw", Path("bench.raw"), "--report", Path("short.rpt"), "--samples", "100"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // The reset takes the first frame; two frames of ten records follow.
   EXPECT_EQ(run.err, "20 samples taken\n");

@@ -1,5 +1,7 @@
 // The report's pieces on small arrays: sections, the saturation question, the sensor lines, and the
 // statistics they are made from.
+#include "diagnostics/diag_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "diagnostics/diag_data.h"
-#include "diagnostics/diag_report.h"
 #include "diagnostics/diag_stats.h"
 
 namespace {

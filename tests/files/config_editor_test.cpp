@@ -202,10 +202,19 @@ TEST_F(ConfigEditorTest, CancelAfterEditsLeavesTheConfigurationUntouched) {
   MeterConfig& config = *static_cast<Meter*>(source.get())->GetConfig();
   const std::string before = ConfigText(config);
   Script({
-      [](int p) { SetCtrlVal(p, CONFIGPANEL_OFFSET, 0.5); gUi->PushControlEvent(p, CONFIGPANEL_OFFSET); },
-      [](int p) { SetCtrlVal(p, CONFIGPANEL_NAME, "a999"); gUi->PushControlEvent(p, CONFIGPANEL_NAME); },
+      [](int p) {
+        SetCtrlVal(p, CONFIGPANEL_OFFSET, 0.5);
+        gUi->PushControlEvent(p, CONFIGPANEL_OFFSET);
+      },
+      [](int p) {
+        SetCtrlVal(p, CONFIGPANEL_NAME, "a999");
+        gUi->PushControlEvent(p, CONFIGPANEL_NAME);
+      },
       [](int p) { SetCtrlIndex(p, CONFIGPANEL_TRACES, 4); },
-      [](int p) { SetCtrlVal(p, CONFIGPANEL_ID, "renamed"); SetCtrlVal(p, CONFIGPANEL_DEPTHSCALE, 9.0); },
+      [](int p) {
+        SetCtrlVal(p, CONFIGPANEL_ID, "renamed");
+        SetCtrlVal(p, CONFIGPANEL_DEPTHSCALE, 9.0);
+      },
       [](int p) { gUi->PushControlEvent(p, CONFIGPANEL_ZEROOFFSETS); },
       [](int p) { gUi->PushControlEvent(p, CONFIGPANEL_CANCEL); },
   });
