@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -165,22 +167,35 @@ int ToSerialPort(Simulator& simulator, const std::string& name, long baudRate, d
   return result;
 }
 
+// Noise (1/m) of a clean-water meter when --noise does not say.
+constexpr double kCleanNoise = 0.0005;
+
+// A drift may be negative, which GetDouble's lower bound does not allow.
+bool ParseDrift(const std::string& text, double* value) {
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
 }  // namespace
 
 int RunSimulate(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!options.Parse(argc, argv, 0, {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage", "skip"},
-                     {}, &error)) {
+  if (!options.Parse(argc, argv, 0,
+                     {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage", "skip", "noise",
+                      "drift"},
+                     {"clean", "saturate"}, &error)) {
     return UsageError(error);
   }
   std::optional<long> frames, seed, damage, skip;
   if (!options.GetInt("skip", 1, &skip, &error)) return UsageError(error);
   if (skip && *skip > 4)
     return UsageError("--skip needs a whole number from 1 to 4, not \"" + *options.Get("skip") + "\"");
-  std::optional<double> seconds;
+  std::optional<double> seconds, noise;
   if (!options.GetInt("frames", 0, &frames, &error) || !options.GetInt("seed", 0, &seed, &error) ||
-      !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error)) {
+      !options.GetInt("damage", 0, &damage, &error) || !options.GetDouble("seconds", 0.0, &seconds, &error) ||
+      !options.GetDouble("noise", 0.0, &noise, &error)) {
     return UsageError(error);
   }
   auto device = options.Get("device");
@@ -204,8 +219,10 @@ int RunSimulate(int argc, char** argv) {
   };
   const auto seedValue = static_cast<uint64_t>(seed.value_or(1));
   const int damageEvery = static_cast<int>(damage.value_or(0));
+  const bool cleanWater = options.Has("clean") || options.Has("saturate") || noise || options.Has("drift");
   // The hyperspectral meter sends the skip of its configuration unless --skip sets the meter otherwise.
   if (auto* zephyl = dynamic_cast<ZephylMeterConfig*>(config.get())) {
+    if (cleanWater) return UsageError("--clean, --noise, --drift and --saturate are not for the hyperspectral meter");
     ZephylSimulator simulator(*zephyl, static_cast<int>(skip.value_or(zephyl->skip)), seedValue, damageEvery);
     return run(simulator);
   }
@@ -213,5 +230,13 @@ int RunSimulate(int argc, char** argv) {
   auto* frameConfig = dynamic_cast<MeterConfig*>(config.get());
   if (!frameConfig) return FailWith(ERR_BAD_DEVICE_TYPE);
   MeterSimulator simulator(*frameConfig, config->inTraceCount, seedValue, damageEvery);
+  // A meter in clean water for calibration and the self-check: any of these options puts it there.
+  if (cleanWater) {
+    double drift = 0.0;
+    if (auto text = options.Get("drift"); text && !ParseDrift(*text, &drift)) {
+      return UsageError("--drift needs a number (1/m)");
+    }
+    simulator.SetCleanWater(noise.value_or(kCleanNoise), drift, options.Has("saturate"));
+  }
   return run(simulator);
 }

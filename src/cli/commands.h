@@ -7,3 +7,4 @@ int RunDump(int argc, char** argv);
 int RunConfig(int argc, char** argv);
 int RunSimulate(int argc, char** argv);
 int RunAcquire(int argc, char** argv);
+int RunDiagnose(int argc, char** argv);

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     int (*run)(int, char**);
   };
   static const Entry entries[] = {{"convert", RunConvert}, {"dump", RunDump},       {"config", RunConfig},
-                                  {"simulate", RunSimulate}, {"acquire", RunAcquire}};
+                                  {"simulate", RunSimulate}, {"acquire", RunAcquire},
+                                  {"diagnose", RunDiagnose}};
   for (const auto& entry : entries) {
     if (std::strcmp(command, entry.name) == 0) return entry.run(argc - 2, argv + 2);
   }

@@ -1,0 +1,81 @@
+// marsolt-cli diagnose: the meter's self-check on a raw capture, as if the capture arrived on the line:
+// the reset, then one sample after another as the live self-check takes them, until N good samples
+// were taken or the capture ends or fails; then the report, written without asking for a file.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "core/device_types.h"
+#include "core/source.h"
+#include "core/status.h"
+#include "diagnostics/diag_data.h"
+#include "diagnostics/diag_report.h"
+#include "input/quorl_meter.h"
+
+namespace {
+
+constexpr long kDefaultSamples = 30;
+
+}  // namespace
+
+int RunDiagnose(int argc, char** argv) {
+  CliOptions options;
+  std::string error;
+  if (!options.Parse(argc, argv, 0, {"device", "raw", "report", "samples"}, {}, &error)) return UsageError(error);
+  std::optional<long> samples;
+  if (!options.GetInt("samples", 1, &samples, &error)) return UsageError(error);
+  auto device = options.Get("device");
+  auto raw = options.Get("raw");
+  auto report = options.Get("report");
+  if (!device || !raw || !report || !options.Positional().empty()) {
+    return UsageError("diagnose needs --device DEV --raw RAW --report RPT");
+  }
+
+  int status = CheckReadable(*device);
+  if (status == SUCCESS) status = CheckReadable(*raw);
+  if (status != SUCCESS) return FailWith(status);
+  std::unique_ptr<Source> source;
+  status = NewSource(source, SOURCE_DEVICE, *device, *raw);
+  if (status != SUCCESS) return FailWith(status);
+  status = source->Open();
+  if (status != SUCCESS) return FailWith(status);
+
+  auto* meter = dynamic_cast<QuorlMeter*>(source.get());
+  if (!meter || !source->HasDiagnostics()) {
+    source->Close();
+    return FailText(meter ? "the configuration " + *device +
+                                " does not enable the self-check (structure version below 2 or minRCounts 0)"
+                          : "the meter " + *device + " describes has no self-check");
+  }
+
+  std::unique_ptr<DiagData> data = DiagData_New();
+  if (!data) return FailWith(ERR_OUT_OF_MEMORY);
+  status = meter->StartDiagnostics(*data);
+  if (status == ERR_SERIAL_MISMATCH) {
+    char text[120];
+    std::snprintf(text, sizeof text, "the meter's serial number %08lX differs from the configuration file's",
+                  static_cast<unsigned long>(meter->GetSerialnum()));
+    Warn(text);
+  } else if (status != SUCCESS) {
+    source->Close();
+    return FailWith(status);
+  }
+
+  // The capture always has bytes waiting, so every pass takes a sample, as a live run does while the
+  // meter sends.
+  const long wanted = samples.value_or(kDefaultSamples);
+  int slot = 0;
+  int taken = 0;
+  status = SUCCESS;
+  while (taken < wanted && (status == SUCCESS || status == ERR_NO_DATA)) {
+    status = meter->RefreshDiagnostics(*data, 0, slot, taken + 1);
+    if (status == SUCCESS) ++taken;
+  }
+  int written = DiagReportWriteFile(*report, [&](FILE* file) { meter->WriteDiagReport(file, *data); });
+  source->Close();
+  if (written != SUCCESS) return FailWith(written);
+  std::fprintf(stderr, "%d samples taken\n", taken);
+  return EXIT_OK;
+}
