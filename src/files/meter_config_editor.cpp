@@ -14,6 +14,7 @@
 #include "core/main_panel.h"
 #include "core/source_line.h"
 #include "core/status.h"
+#include "files/config_dialog.h"
 #include "files/meter_config.h"
 #include "input/bin_buffer.h"
 #include "input/data_buffer.h"
@@ -24,21 +25,8 @@
 
 namespace {
 
-// The fixed curve of the colour preview: enough ups and downs to judge the colour as a trace.
-constexpr double kPreviewCurve[10] = {30, 40, 20, 45, 40, 55, 35, 45, 20, 50};
 constexpr int kDepthSamples = 5;
 constexpr int kMaxLostRecords = 5;
-
-// An error shown while the dialog is up: the dialog steps aside for the message box.
-void ShowError(int panel, int status, const char* text) {
-  RemovePopup(panel);
-  if (text) {
-    Error_Message(text);
-  } else {
-    Error_Report(status);
-  }
-  InstallPopup(panel);
-}
 
 class ConfigEditor {
  public:
@@ -49,10 +37,7 @@ class ConfigEditor {
   void Fill() {
     ClearListCtrl(panel_, CONFIGPANEL_TRACES);
     for (int i = 0; i < count_; ++i) InsertListItem(panel_, CONFIGPANEL_TRACES, -1, work_.traces[i].name, i);
-    ClearListCtrl(panel_, CONFIGPANEL_COLOR);
-    for (const ColorNameNum& named : colorNameToNumMap) {
-      InsertListItem(panel_, CONFIGPANEL_COLOR, -1, named.name, static_cast<int>(OrvaneColorToRGB[named.number]));
-    }
+    FillColorRing(panel_, CONFIGPANEL_COLOR);
     SetCtrlVal(panel_, CONFIGPANEL_ID, work_.id);
     SetCtrlVal(panel_, CONFIGPANEL_BAUD, work_.baudRate);
     SetCtrlVal(panel_, CONFIGPANEL_PATHLENGTH, work_.pathLength);
@@ -130,8 +115,7 @@ class ConfigEditor {
       ReplaceListItem(panel_, CONFIGPANEL_TRACES, index, trace.name, index);
     }
     GetCtrlVal(panel_, CONFIGPANEL_OFFSET, &trace.offset);
-    int rgb = 0;
-    if (GetCtrlVal(panel_, CONFIGPANEL_COLOR, &rgb) >= 0) trace.color = RBGToOrvaneColor(static_cast<uint32_t>(rgb));
+    ReadColor(panel_, CONFIGPANEL_COLOR, &trace.color);
     if (work_.version == 0) {
       GetCtrlVal(panel_, CONFIGPANEL_REFTEMP, &trace.refTemp);
       GetCtrlVal(panel_, CONFIGPANEL_SLOPE, &trace.tempSlope);
@@ -148,17 +132,7 @@ class ConfigEditor {
       SetCtrlVal(panel_, CONFIGPANEL_REFTEMP, trace.refTemp);
       SetCtrlVal(panel_, CONFIGPANEL_SLOPE, trace.tempSlope);
     }
-    const int rgb = static_cast<int>(OrvaneColorToRGB[trace.color & 0xFF]);
-    if (SetCtrlVal(panel_, CONFIGPANEL_COLOR, rgb) < 0) {
-      // A colour without a name: it joins the choices under its RGB value.
-      char label[16];
-      std::snprintf(label, sizeof label, "#%06X", rgb);
-      InsertListItem(panel_, CONFIGPANEL_COLOR, -1, label, rgb);
-      SetCtrlVal(panel_, CONFIGPANEL_COLOR, rgb);
-    }
-    SetTraceAttribute(panel_, CONFIGPANEL_PREVIEW, 1, ATTR_TRACE_COLOR, rgb);
-    ClearStripChart(panel_, CONFIGPANEL_PREVIEW);
-    for (double value : kPreviewCurve) PlotStripChart(panel_, CONFIGPANEL_PREVIEW, &value, 1);
+    PlotPreview(panel_, CONFIGPANEL_PREVIEW, ShowColor(panel_, CONFIGPANEL_COLOR, trace.color));
     shown_ = index;
   }
 
@@ -176,16 +150,16 @@ class ConfigEditor {
 
     // A line speed the file reader refuses would make the saved file unreadable.
     if (!IsValidBaudRate(baud)) {
-      ShowError(panel_, RS232_ERR_INVALID_BAUD, nullptr);
+      ShowDialogError(panel_, RS232_ERR_INVALID_BAUD, nullptr);
       return false;
     }
     const int count = DeviceTraceCount(typeCode_);
     if (count < 0) {
-      ShowError(panel_, count, nullptr);
+      ShowDialogError(panel_, count, nullptr);
       return false;
     }
     if (work_.traceCount != count && work_.inTraceCount != count) {
-      ShowError(panel_, 0, "Trace count is wrong for device type");
+      ShowDialogError(panel_, 0, "Trace count is wrong for device type");
       return false;
     }
     return true;
@@ -199,7 +173,7 @@ class ConfigEditor {
     const int status = work_.DepthCalibrate(meter_, meter_ ? meter_->GetSamplesPerRec() : 0, port, kDepthSamples);
     SetCtrlVal(panel_, CONFIGPANEL_DEPTHOFFSET, work_.depthOffset);
     SetMouseCursor(Cursor::Default);
-    if (status != SUCCESS) ShowError(panel_, status, nullptr);
+    if (status != SUCCESS) ShowDialogError(panel_, status, nullptr);
   }
 
   void RunCalibration() {
@@ -216,7 +190,7 @@ class ConfigEditor {
     InstallPopup(panel_);
     if (shown_ >= 0 && shown_ < count_) SetCtrlVal(panel_, CONFIGPANEL_OFFSET, work_.traces[shown_].offset);
     SetMouseCursor(Cursor::Default);
-    if (status != SUCCESS) ShowError(panel_, status, nullptr);
+    if (status != SUCCESS) ShowDialogError(panel_, status, nullptr);
   }
 
   void ZeroOffsets() {
