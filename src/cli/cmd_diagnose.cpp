@@ -13,6 +13,7 @@
 #include "diagnostics/diag_data.h"
 #include "diagnostics/diag_report.h"
 #include "input/quorl_meter.h"
+#include "input/zephyl_meter.h"
 
 namespace {
 
@@ -42,40 +43,47 @@ int RunDiagnose(int argc, char** argv) {
   status = source->Open();
   if (status != SUCCESS) return FailWith(status);
 
-  auto* meter = dynamic_cast<QuorlMeter*>(source.get());
-  if (!meter || !source->HasDiagnostics()) {
-    source->Close();
-    return FailText(meter ? "the configuration " + *device +
-                                " does not enable the self-check (structure version below 2 or minRCounts 0)"
-                          : "the meter " + *device + " describes has no self-check");
-  }
+  // The meters with a self-check share its steps: the reset, one sample after another, the report.
+  auto diagnose = [&](auto* meter) {
+    if (!source->HasDiagnostics()) {
+      source->Close();
+      return FailText("the configuration " + *device +
+                      " does not enable the self-check (structure version below 2 or minRCounts 0)");
+    }
+    std::unique_ptr<DiagData> data = DiagData_New();
+    if (!data) {
+      source->Close();
+      return FailWith(ERR_OUT_OF_MEMORY);
+    }
+    int result = meter->StartDiagnostics(*data);
+    if (result == ERR_SERIAL_MISMATCH) {
+      char text[120];
+      std::snprintf(text, sizeof text, "the meter's serial number %08lX differs from the configuration file's",
+                    static_cast<unsigned long>(meter->GetSerialnum()));
+      Warn(text);
+    } else if (result != SUCCESS) {
+      source->Close();
+      return FailWith(result);
+    }
 
-  std::unique_ptr<DiagData> data = DiagData_New();
-  if (!data) return FailWith(ERR_OUT_OF_MEMORY);
-  status = meter->StartDiagnostics(*data);
-  if (status == ERR_SERIAL_MISMATCH) {
-    char text[120];
-    std::snprintf(text, sizeof text, "the meter's serial number %08lX differs from the configuration file's",
-                  static_cast<unsigned long>(meter->GetSerialnum()));
-    Warn(text);
-  } else if (status != SUCCESS) {
+    // The capture always has bytes waiting, so every pass takes a sample, as a live run does while the
+    // meter sends.
+    const long wanted = samples.value_or(kDefaultSamples);
+    int slot = 0;
+    int taken = 0;
+    result = SUCCESS;
+    while (taken < wanted && (result == SUCCESS || result == ERR_NO_DATA)) {
+      result = meter->RefreshDiagnostics(*data, 0, slot, taken + 1);
+      if (result == SUCCESS) ++taken;
+    }
+    int written = DiagReportWriteFile(*report, [&](FILE* file) { meter->WriteDiagReport(file, *data); });
     source->Close();
-    return FailWith(status);
-  }
-
-  // The capture always has bytes waiting, so every pass takes a sample, as a live run does while the
-  // meter sends.
-  const long wanted = samples.value_or(kDefaultSamples);
-  int slot = 0;
-  int taken = 0;
-  status = SUCCESS;
-  while (taken < wanted && (status == SUCCESS || status == ERR_NO_DATA)) {
-    status = meter->RefreshDiagnostics(*data, 0, slot, taken + 1);
-    if (status == SUCCESS) ++taken;
-  }
-  int written = DiagReportWriteFile(*report, [&](FILE* file) { meter->WriteDiagReport(file, *data); });
+    if (written != SUCCESS) return FailWith(written);
+    std::fprintf(stderr, "%d samples taken\n", taken);
+    return EXIT_OK;
+  };
+  if (auto* quorl = dynamic_cast<QuorlMeter*>(source.get())) return diagnose(quorl);
+  if (auto* zephyl = dynamic_cast<ZephylMeter*>(source.get())) return diagnose(zephyl);
   source->Close();
-  if (written != SUCCESS) return FailWith(written);
-  std::fprintf(stderr, "%d samples taken\n", taken);
-  return EXIT_OK;
+  return FailText("the meter " + *device + " describes has no self-check");
 }

@@ -220,23 +220,24 @@ int RunSimulate(int argc, char** argv) {
   const auto seedValue = static_cast<uint64_t>(seed.value_or(1));
   const int damageEvery = static_cast<int>(damage.value_or(0));
   const bool cleanWater = options.Has("clean") || options.Has("saturate") || noise || options.Has("drift");
+  // A meter in clean water for calibration and the self-check: any of these options puts it there.
+  double drift = 0.0;
+  if (auto text = options.Get("drift"); text && !ParseDrift(*text, &drift)) {
+    return UsageError("--drift needs a number (1/m)");
+  }
+  auto clean = [&](auto& simulator) {
+    if (cleanWater) simulator.SetCleanWater(noise.value_or(kCleanNoise), drift, options.Has("saturate"));
+  };
   // The hyperspectral meter sends the skip of its configuration unless --skip sets the meter otherwise.
   if (auto* zephyl = dynamic_cast<ZephylMeterConfig*>(config.get())) {
-    if (cleanWater) return UsageError("--clean, --noise, --drift and --saturate are not for the hyperspectral meter");
     ZephylSimulator simulator(*zephyl, static_cast<int>(skip.value_or(zephyl->skip)), seedValue, damageEvery);
+    clean(simulator);
     return run(simulator);
   }
   if (skip) return UsageError("--skip is for the hyperspectral meter only");
   auto* frameConfig = dynamic_cast<MeterConfig*>(config.get());
   if (!frameConfig) return FailWith(ERR_BAD_DEVICE_TYPE);
   MeterSimulator simulator(*frameConfig, config->inTraceCount, seedValue, damageEvery);
-  // A meter in clean water for calibration and the self-check: any of these options puts it there.
-  if (cleanWater) {
-    double drift = 0.0;
-    if (auto text = options.Get("drift"); text && !ParseDrift(*text, &drift)) {
-      return UsageError("--drift needs a number (1/m)");
-    }
-    simulator.SetCleanWater(noise.value_or(kCleanNoise), drift, options.Has("saturate"));
-  }
+  clean(simulator);
   return run(simulator);
 }

@@ -29,9 +29,12 @@ struct DiagData {
   Row aRawMean = {}, cRawMean = {};
   Row aValueMean = {}, cValueMean = {};
   Row aNoise = {}, cNoise = {};
+  // Hyperspectral meter only: how far each wavelength departs from the line through its neighbours.
+  Row aNonConf = {}, cNonConf = {};
   Row aCountsMax = {}, cCountsMax = {}, refCountsMax = {};
   Row aCountsMin = {}, cCountsMin = {}, refCountsMin = {};
   Row aNoiseLimit = {}, cNoiseLimit = {};
+  Row aNonConfLimit = {}, cNonConfLimit = {};
   Row aDiffMax = {}, cDiffMax = {};
   Row aDiffMin = {}, cDiffMin = {};
   Row aCountsLimit = {}, cCountsLimit = {}, refCountsLimit = {};

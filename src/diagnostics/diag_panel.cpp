@@ -146,3 +146,82 @@ void QuorlRedrawDiag(int panel, const DiagData& d, int hasDepth) {
     RefreshGraph(panel, graph);
   }
 }
+
+void ZephylPlotDiag(int panel, int graph, const double* x, const double* y, int n, int lineStyle, int colour,
+                    const int* mask) {
+  double xs[DiagData::kMaxWavelengths];
+  double ys[DiagData::kMaxWavelengths];
+  int count = 0;
+  for (int i = 0; i < n && i < DiagData::kMaxWavelengths; ++i) {
+    if (!mask[i]) continue;
+    xs[count] = x[i];
+    ys[count] = y[i];
+    ++count;
+  }
+  if (count > 0) PlotXY(panel, graph, xs, ys, count, VAL_THIN_LINE, VAL_NO_POINT, lineStyle, 0, colour);
+}
+
+void ZephylRedrawDiag(int panel, const DiagData& d, int hasDepth) {
+  const int graphs[] = {ZDIAGPANEL_CALGRAPH, ZDIAGPANEL_COUNTSGRAPH, ZDIAGPANEL_NONCONFGRAPH, ZDIAGPANEL_NOISEGRAPH};
+  for (int graph : graphs) {
+    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 0);
+    DeleteGraphPlot(panel, graph, -1, 0);
+  }
+  DeleteGraphPlot(panel, ZDIAGPANEL_LEGEND, -1, 0);
+  DiagDrawLegend(panel, ZDIAGPANEL_LEGEND, true);
+
+  // Both channels and the reference share the wavelengths in use.
+  const int n = d.n;
+  const double* x = d.refWavelengths;
+  const int* m = d.refMask;
+  struct Series {
+    int graph;
+    const double* y;
+    int lineStyle;
+    int colour;
+  };
+  const Series series[] = {
+      {ZDIAGPANEL_CALGRAPH, d.aDiffMax, VAL_DASH, kDiagColorA},
+      {ZDIAGPANEL_CALGRAPH, d.cDiffMax, VAL_DASH, kDiagColorC},
+      {ZDIAGPANEL_CALGRAPH, d.aDiffMin, VAL_DASH, kDiagColorA},
+      {ZDIAGPANEL_CALGRAPH, d.cDiffMin, VAL_DASH, kDiagColorC},
+      {ZDIAGPANEL_CALGRAPH, d.aValueMean, VAL_SOLID, kDiagColorA},
+      {ZDIAGPANEL_CALGRAPH, d.cValueMean, VAL_SOLID, kDiagColorC},
+      {ZDIAGPANEL_COUNTSGRAPH, d.aCountsLimit, VAL_DASH, kDiagColorA},
+      {ZDIAGPANEL_COUNTSGRAPH, d.cCountsLimit, VAL_DASH, kDiagColorC},
+      {ZDIAGPANEL_COUNTSGRAPH, d.refCountsLimit, VAL_DASH, kDiagColorRef},
+      {ZDIAGPANEL_COUNTSGRAPH, d.aCountsMin, VAL_SOLID, kDiagColorA},
+      {ZDIAGPANEL_COUNTSGRAPH, d.cCountsMin, VAL_SOLID, kDiagColorC},
+      {ZDIAGPANEL_COUNTSGRAPH, d.refCountsMin, VAL_SOLID, kDiagColorRef},
+      {ZDIAGPANEL_NONCONFGRAPH, d.aNonConfLimit, VAL_DASH, kDiagColorA},
+      {ZDIAGPANEL_NONCONFGRAPH, d.cNonConfLimit, VAL_DASH, kDiagColorC},
+      {ZDIAGPANEL_NONCONFGRAPH, d.aNonConf, VAL_SOLID, kDiagColorA},
+      {ZDIAGPANEL_NONCONFGRAPH, d.cNonConf, VAL_SOLID, kDiagColorC},
+      {ZDIAGPANEL_NOISEGRAPH, d.aNoiseLimit, VAL_DASH, kDiagColorA},
+      {ZDIAGPANEL_NOISEGRAPH, d.cNoiseLimit, VAL_DASH, kDiagColorC},
+      {ZDIAGPANEL_NOISEGRAPH, d.aNoise, VAL_SOLID, kDiagColorA},
+      {ZDIAGPANEL_NOISEGRAPH, d.cNoise, VAL_SOLID, kDiagColorC},
+  };
+  for (const Series& one : series) ZephylPlotDiag(panel, one.graph, x, one.y, n, one.lineStyle, one.colour, m);
+  FitY(panel, ZDIAGPANEL_CALGRAPH, n,
+       {{d.aDiffMax, m}, {d.cDiffMax, m}, {d.aDiffMin, m}, {d.cDiffMin, m}, {d.aValueMean, m}, {d.cValueMean, m}});
+  FitY(panel, ZDIAGPANEL_COUNTSGRAPH, n,
+       {{d.aCountsLimit, m}, {d.cCountsLimit, m}, {d.refCountsLimit, m}, {d.aCountsMin, m}, {d.cCountsMin, m},
+        {d.refCountsMin, m}});
+  FitY(panel, ZDIAGPANEL_NONCONFGRAPH, n, {{d.aNonConfLimit, m}, {d.cNonConfLimit, m}, {d.aNonConf, m}, {d.cNonConf, m}});
+  FitY(panel, ZDIAGPANEL_NOISEGRAPH, n, {{d.aNoiseLimit, m}, {d.cNoiseLimit, m}, {d.aNoise, m}, {d.cNoise, m}});
+
+  SetCtrlVal(panel, ZDIAGPANEL_TEMPMEAN, d.tempMean);
+  SetCtrlVal(panel, ZDIAGPANEL_TEMPSDEV, d.tempSdev);
+  if (hasDepth) {
+    SetCtrlVal(panel, ZDIAGPANEL_DEPTHMEAN, d.depthMean);
+    SetCtrlVal(panel, ZDIAGPANEL_DEPTHSDEV, d.depthSdev);
+  } else {
+    SetCtrlAttribute(panel, ZDIAGPANEL_DEPTHMEAN, ATTR_VISIBLE, 0);
+    SetCtrlAttribute(panel, ZDIAGPANEL_DEPTHSDEV, ATTR_VISIBLE, 0);
+  }
+  for (int graph : graphs) {
+    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 1);
+    RefreshGraph(panel, graph);
+  }
+}

@@ -21,3 +21,9 @@ void DiagSetupLegend(int panel, int graph);
 void DiagFitWavelengths(int panel, int graph, const DiagData& data);
 // Rebuilds the Quorl panel from the statistics in `data`.
 void QuorlRedrawDiag(int panel, const DiagData& data, int hasDepth);
+
+// The pairs (x[i], y[i]) of the wavelengths in use (mask[i] nonzero) as one thin line in `lineStyle`.
+void ZephylPlotDiag(int panel, int graph, const double* x, const double* y, int n, int lineStyle, int colour,
+                    const int* mask);
+// Rebuilds the hyperspectral meter's panel (four graphs, the legend, four indicators) from `data`.
+void ZephylRedrawDiag(int panel, const DiagData& data, int hasDepth);

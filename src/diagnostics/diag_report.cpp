@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kDirectorySize = 261;  // "ReportDirectory": at most 260 characters
-constexpr int kSaturatedCount = 3;
 constexpr double kSurfaceDepth = 0.5;
 constexpr double kLowestTemp = 0.0;
 constexpr double kHighestTemp = 50.0;
@@ -55,7 +54,7 @@ void DiagReportOne(FILE* file, const char* heading, const char* intro, const cha
   std::fprintf(file, "\n");
 }
 
-void DiagReportSaturation(FILE* file, const double* maxima, int n) {
+void DiagReportSaturation(FILE* file, const double* maxima, int n, int atMost) {
   if (n < 1) return;
   double largest = maxima[0];
   for (int i = 1; i < n; ++i) {
@@ -65,8 +64,8 @@ void DiagReportSaturation(FILE* file, const double* maxima, int n) {
   for (int i = 0; i < n; ++i) {
     if (maxima[i] == largest) ++atLargest;
   }
-  if (atLargest > kSaturatedCount) {
-    std::fprintf(file, "\tMore than %d wavelengths are at the maximum value. Is this saturated?\n", kSaturatedCount);
+  if (atLargest > atMost) {
+    std::fprintf(file, "\tMore than %d wavelengths are at the maximum value. Is this saturated?\n", atMost);
   }
 }
 
@@ -99,4 +98,8 @@ void DiagReportSensors(FILE* file, const DiagData& d, int hasDepth, double maxTe
   std::fprintf(file, "\n\n");
 }
 
-void DiagReportLimit(FILE* file, const char* label, double value) { std::fprintf(file, "\t%s%lf\n", label, value); }
+void DiagReportLimit(FILE* file, const char* label, double value, const char* format) {
+  std::fprintf(file, "\t%s", label);
+  std::fprintf(file, format, value);
+  std::fprintf(file, "\n");
+}

@@ -29,9 +29,10 @@ int DiagReportWriteFile(const std::string& path, Write write) {
 // to a line), then a line end. An entry fails above its limit when isMaximum, else below it.
 void DiagReportOne(FILE* file, const char* heading, const char* intro, const char* itemFormat, const double* limits,
                    const double* values, const double* wavelengths, int n, int isMaximum);
-// The question after a raw-counts section when more than three wavelengths share the largest maximum.
-void DiagReportSaturation(FILE* file, const double* maxima, int n);
+// The question after a raw-counts section when more than `atMost` wavelengths share the largest
+// maximum (three for the nine-wavelength meter).
+void DiagReportSaturation(FILE* file, const double* maxima, int n, int atMost = 3);
 // The depth sensor (only with a depth sensor) and the temperature sensor lines.
 void DiagReportSensors(FILE* file, const DiagData& data, int hasDepth, double maxTempSdev, double maxDepthSdev);
-// "\t<label><value>\n" for one limit.
-void DiagReportLimit(FILE* file, const char* label, double value);
+// "\t<label><value>\n" for one limit, the value in `format` ("%lf" unless told).
+void DiagReportLimit(FILE* file, const char* label, double value, const char* format = "%lf");

@@ -34,13 +34,14 @@ void DiagMaxMin(const double* x, int count, double* largest, double* smallest) {
   *smallest = lo;
 }
 
-void DiagStatistics(DiagData& d, int count) {
+void DiagStatistics(DiagData& d, int count, const int* inUse) {
   double column[DiagData::kHistory];
   auto gather = [&](const DiagData::Row* rows, int i) {
     for (int s = 0; s < count; ++s) column[s] = rows[s][i];
     return column;
   };
   for (int i = 0; i < d.n; ++i) {
+    if (inUse && !inUse[i]) continue;
     d.aNoise[i] = DiagSdev(gather(d.aRaw, i), count, &d.aRawMean[i]);
     d.cNoise[i] = DiagSdev(gather(d.cRaw, i), count, &d.cRawMean[i]);
     DiagMaxMin(gather(d.aCounts, i), count, &d.aCountsMax[i], &d.aCountsMin[i]);
@@ -56,4 +57,15 @@ void DiagStatistics(DiagData& d, int count) {
 double DiagNoiseFactor(const double* wavelengths, int n, int i) {
   if (n < 1 || !(wavelengths[i] > 0.0) || !(wavelengths[n - 1] > 0.0)) return 1.0;
   return std::exp(wavelengths[n - 1] / wavelengths[i] - 1.0);
+}
+
+double DiagNonConformity(const double* m, const int* inUse, int n, int s, double* nonConf) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    nonConf[i] = 0.0;
+    if (s < 1 || i < s || i >= n - s || !inUse[i] || !inUse[i + s]) continue;
+    nonConf[i] = std::fabs(std::atan((m[i] - m[i - s]) / s) - std::atan((m[i + s] - m[i - s]) / (2.0 * s)));
+    sum += nonConf[i];
+  }
+  return n > 0 ? 3.0 * s * (sum / n) : 0.0;
 }

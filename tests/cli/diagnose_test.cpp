@@ -55,6 +55,39 @@ TEST_F(CliDiagnose, ReportsOfSimulatedMetersMatchTheFixtures) {
   }
 }
 
+TEST_F(CliDiagnose, ReportsOfSimulatedHyperspectralMetersMatchTheFixtures) {
+  const std::string bench = MARSOLT_TEST_DATA "/zephyl_bench.dev";
+  struct Case {
+    std::vector<std::string> water;
+    const char* fixture;
+  };
+  const Case cases[] = {
+      {{"--clean"}, "zdiag_clean.rpt"},
+      {{"--noise", "0.02"}, "zdiag_noisy.rpt"},
+      {{"--drift", "0.1"}, "zdiag_drifted.rpt"},
+      {{"--saturate"}, "zdiag_saturated.rpt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    // One record per frame: the reset takes the first.
+    Simulate(bench, c.water, 40);
+    ProcessResult run = Cli({"diagnose", "--device", bench, "--raw", Path("bench.raw"), "--report", Path("z.rpt")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "30 samples taken\n");
+    EXPECT_EQ(Timeless(ReadText(Path("z.rpt"))), ReadText(MARSOLT_TEST_DATA "/" + std::string(c.fixture)));
+  }
+  // Without limits in its configuration the hyperspectral meter is refused too.
+  std::string old = ReadText(bench);
+  old.replace(old.find("2\t; structure version"), 1, "1");
+  WriteText(Path("old.dev"), old);
+  ProcessResult refused = Cli({"diagnose", "--device", Path("old.dev"), "--raw", Path("bench.raw"), "--report",
+                               Path("no.rpt")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "marsolt-cli: the configuration " + Path("old.dev") +
+                             " does not enable the self-check (structure version below 2 or minRCounts 0)\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("no.rpt")));
+}
+
 TEST_F(CliDiagnose, ACaptureThatEndsFirstStillGivesTheReport) {
   Simulate(kBench, {"--clean"}, 3);
   ProcessResult run = Cli(
