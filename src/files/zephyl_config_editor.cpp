@@ -82,7 +82,8 @@ class ZephylConfigEditor {
         case ZCONFIGPANEL_COLOR:
           Store(selected);
           if (selected >= 0 && selected < count_) {
-            PlotPreview(panel_, ZCONFIGPANEL_PREVIEW, static_cast<int>(OrvaneColorToRGB[work_.traces[selected].color & 0xFF]));
+            PlotPreview(panel_, ZCONFIGPANEL_PREVIEW,
+                        static_cast<int>(OrvaneColorToRGB[work_.traces[selected].color & 0xFF]));
           }
           break;
         case ZCONFIGPANEL_OK:

@@ -64,9 +64,7 @@ class ZephylConfigEditorTest : public ::testing::Test {
     EXPECT_EQ(source->Open(), SUCCESS);
     return source;
   }
-  static ZephylMeterConfig& ConfigOf(Source& source) {
-    return *dynamic_cast<ZephylMeter&>(source).GetZephylConfig();
-  }
+  static ZephylMeterConfig& ConfigOf(Source& source) { return *dynamic_cast<ZephylMeter&>(source).GetZephylConfig(); }
 
   // The meter's side of the command exchange: every packet answered by the simulator.
   void PlayMeter(ZephylSimulator& simulator) {
