@@ -206,9 +206,14 @@ void ZephylRedrawDiag(int panel, const DiagData& d, int hasDepth) {
   FitY(panel, ZDIAGPANEL_CALGRAPH, n,
        {{d.aDiffMax, m}, {d.cDiffMax, m}, {d.aDiffMin, m}, {d.cDiffMin, m}, {d.aValueMean, m}, {d.cValueMean, m}});
   FitY(panel, ZDIAGPANEL_COUNTSGRAPH, n,
-       {{d.aCountsLimit, m}, {d.cCountsLimit, m}, {d.refCountsLimit, m}, {d.aCountsMin, m}, {d.cCountsMin, m},
+       {{d.aCountsLimit, m},
+        {d.cCountsLimit, m},
+        {d.refCountsLimit, m},
+        {d.aCountsMin, m},
+        {d.cCountsMin, m},
         {d.refCountsMin, m}});
-  FitY(panel, ZDIAGPANEL_NONCONFGRAPH, n, {{d.aNonConfLimit, m}, {d.cNonConfLimit, m}, {d.aNonConf, m}, {d.cNonConf, m}});
+  FitY(panel, ZDIAGPANEL_NONCONFGRAPH, n,
+       {{d.aNonConfLimit, m}, {d.cNonConfLimit, m}, {d.aNonConf, m}, {d.cNonConf, m}});
   FitY(panel, ZDIAGPANEL_NOISEGRAPH, n, {{d.aNoiseLimit, m}, {d.cNoiseLimit, m}, {d.aNoise, m}, {d.cNoise, m}});
 
   SetCtrlVal(panel, ZDIAGPANEL_TEMPMEAN, d.tempMean);

@@ -248,9 +248,11 @@ void ZephylMeter::WriteDiagReport(FILE* file, const DiagData& d) {
   const char* nonConf = "\n\tThe following wavelengths exceed the recommended limit for nonconformity:\n\t";
   const char* noise = "\n\tThe following wavelengths exceed the recommended noise limit:\n\t";
   Section(file, d, "\nCalibration - C positive: ",
-          "\n\tThe C value for the following wavelengths exceed previous calibration:\n\t", d.cDiffMax, d.cValueMean, 1);
+          "\n\tThe C value for the following wavelengths exceed previous calibration:\n\t", d.cDiffMax, d.cValueMean,
+          1);
   Section(file, d, "\nCalibration - A positive: ",
-          "\n\tThe A value for the following wavelengths exceed previous calibration:\n\t", d.aDiffMax, d.aValueMean, 1);
+          "\n\tThe A value for the following wavelengths exceed previous calibration:\n\t", d.aDiffMax, d.aValueMean,
+          1);
   Section(file, d, "\nCalibration - C negative: ",
           "\n\tThe C value for the following wavelengths exceed (negative) previous calibration:\n\t", d.cDiffMin,
           d.cValueMean, 0);

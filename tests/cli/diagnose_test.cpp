@@ -80,8 +80,8 @@ TEST_F(CliDiagnose, ReportsOfSimulatedHyperspectralMetersMatchTheFixtures) {
   std::string old = ReadText(bench);
   old.replace(old.find("2\t; structure version"), 1, "1");
   WriteText(Path("old.dev"), old);
-  ProcessResult refused = Cli({"diagnose", "--device", Path("old.dev"), "--raw", Path("bench.raw"), "--report",
-                               Path("no.rpt")});
+  ProcessResult refused =
+      Cli({"diagnose", "--device", Path("old.dev"), "--raw", Path("bench.raw"), "--report", Path("no.rpt")});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "marsolt-cli: the configuration " + Path("old.dev") +
                              " does not enable the self-check (structure version below 2 or minRCounts 0)\n");
