@@ -231,4 +231,26 @@ TEST_F(ZephylConfigEditorTest, SetParametersTellsTheMeterAndWarnsWhenCalibration
   }
 }
 
+TEST_F(ZephylConfigEditorTest, ASetParametersThatFailsPutsTheOldSkipBack) {
+  // Nobody answers on the line: the meter never replies.
+  auto source = Open("COM1");
+  ZephylMeterConfig& config = ConfigOf(*source);
+  Script({
+      [](int p) {
+        SetCtrlVal(p, ZCONFIGPANEL_WAVELENGTHS, 33);
+        gUi->QueueConfirm(1);
+        gUi->PushControlEvent(p, ZCONFIGPANEL_SETPARAMS);
+      },
+      [](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_OK); },
+  });
+  int changed = 7;
+  EXPECT_EQ(source->EditConfig(changed), SUCCESS);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(config.skip, 2);
+  ASSERT_EQ(ui_->Popups().size(), 2u) << "the question and the failure, no calibration warning";
+  EXPECT_EQ(ui_->Popups()[0].text, kQuestion);
+  EXPECT_NE(ui_->Popups()[1].title, "Warning - Calibration in question");
+  source->Close();
+}
+
 }  // namespace
