@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +166,9 @@ int ToSerialPort(Simulator& simulator, const std::string& name, long baudRate, d
   return result;
 }
 
+// Noise (1/m) of a clean-water meter when --noise does not say.
+constexpr double kCleanNoise = 0.0005;
+
 int RunSimulate(const CliOptions& options) {
   auto device = options.Get("device");
   auto output = options.Get("output");
@@ -188,16 +193,27 @@ int RunSimulate(const CliOptions& options) {
   const auto seedValue = static_cast<uint64_t>(options.Whole("seed", 1));
   const int damageEvery = static_cast<int>(options.Whole("damage", 0));
   const bool skip = options.Has("skip");
+  // A meter in clean water for calibration and the self-check: any of these options puts it there.
+  const bool cleanWater =
+      options.Has("clean") || options.Has("saturate") || options.Has("noise") || options.Has("drift");
+  auto clean = [&](auto& simulator) {
+    if (cleanWater) {
+      simulator.SetCleanWater(options.Number("noise", kCleanNoise), options.Number("drift", 0.0),
+                              options.Has("saturate"));
+    }
+  };
   // The hyperspectral meter sends the skip of its configuration unless --skip sets the meter otherwise.
   if (auto* zephyl = dynamic_cast<ZephylMeterConfig*>(config.get())) {
     ZephylSimulator simulator(*zephyl, static_cast<int>(options.Whole("skip", zephyl->skip)), seedValue,
                               damageEvery);
+    clean(simulator);
     return run(simulator);
   }
   if (skip) return UsageError("--skip is for the hyperspectral meter only");
   auto* frameConfig = dynamic_cast<MeterConfig*>(config.get());
   if (!frameConfig) return FailWith(ERR_BAD_DEVICE_TYPE);
   MeterSimulator simulator(*frameConfig, config->inTraceCount, seedValue, damageEvery);
+  clean(simulator);
   return run(simulator);
 }
 
@@ -206,10 +222,11 @@ int RunSimulate(const CliOptions& options) {
 CommandSpec SimulateCommand() {
   return {"simulate",
           "--device DEV (--output RAW --frames N | --port NAME [--seconds S] | --pty LINK [--seconds S])\n"
-          "                       [--seed S] [--damage K] [--skip N]",
+          "                       [--seed S] [--damage K] [--skip N] [--clean] [--noise S] [--drift D] [--saturate]",
           "Produces the byte stream of the meter DEV describes: into a raw capture of N frames, in real time on "
           "a serial port, or on a new pseudo-terminal linked at LINK (answering the hyperspectral meter's "
-          "commands); with --damage K every K-th frame is damaged.",
+          "commands); with --damage K every K-th frame is damaged. --clean, --noise, --drift and --saturate "
+          "put the meter on the bench in clean water.",
           {},
           {Text("device", "DEV", "the meter's configuration file", true),
            Text("output", "RAW", "write a raw capture to RAW (replaces RAW)"),
@@ -220,6 +237,10 @@ CommandSpec SimulateCommand() {
            Whole("seed", "S", "seed of the simulated values; 1 by default", 0, LONG_MAX),
            Whole("damage", "K", "damage every K-th frame; 0 (none) by default", 0),
            Whole("skip", "N", "hyperspectral meter: send every N-th wavelength (1 to 4); the configuration's by default",
-                 1, 4)},
+                 1, 4),
+           Flag("clean", "a meter in clean water: every value reads its calibrated zero"),
+           Number("noise", "S", "clean water with noise S (1/m); 0.0005 by default", 0.0, 1.0e6),
+           Number("drift", "D", "clean water drifted by D (1/m)", -1.0e6, 1.0e6),
+           Flag("saturate", "clean water with every signal detector at the top of its range")},
           RunSimulate};
 }

@@ -2,6 +2,7 @@
 
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {ConvertCommand(),  DumpCommand(),    ConfigCommand(),
-                                                    SimulateCommand(), AcquireCommand(), ExportCommand()};
+                                                    SimulateCommand(), AcquireCommand(), ExportCommand(),
+                                                    DiagnoseCommand()};
   return commands;
 }

@@ -10,3 +10,4 @@ CommandSpec ConfigCommand();
 CommandSpec SimulateCommand();
 CommandSpec AcquireCommand();
 CommandSpec ExportCommand();
+CommandSpec DiagnoseCommand();

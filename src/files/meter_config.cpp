@@ -47,12 +47,6 @@ std::unique_ptr<TraceInfo[]> NewTraceTable(int count) {
 
 int ClampedBins(int count) { return std::clamp(count, 0, MeterConfig::kMaxBins); }
 
-double WavelengthOfName(const char* name) {
-  char letter[2];
-  double wavelength = 0.0;
-  if (std::sscanf(name, "%1s%lf", letter, &wavelength) != 2) return 0.0;
-  return wavelength;
-}
 
 int TraceColor(const char* word, double wavelength) {
   if (stricmp(word, "default") == 0) return DefaultTraceColor(wavelength);
@@ -63,6 +57,13 @@ int TraceColor(const char* word, double wavelength) {
 }
 
 }  // namespace
+
+double WavelengthOfName(const char* name) {
+  char letter[2];
+  double wavelength = 0.0;
+  if (std::sscanf(name, "%1s%lf", letter, &wavelength) != 2) return 0.0;
+  return wavelength;
+}
 
 int DefaultTraceColor(double wavelength) {
   // Distance above 400 nm -> step of the bright ramp; straight lines between these points.

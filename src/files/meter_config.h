@@ -32,6 +32,8 @@
 
 #include "files/config.h"
 
+class DPort;
+
 struct TraceInfo {
   static constexpr int kNameSize = 16;  // at most 15 characters
   static constexpr int kMaxBins = 100;
@@ -57,6 +59,16 @@ class MeterConfig : public Config {
   static int New(std::unique_ptr<Config>& config, int traceCount, int inTraceCount);
 
   int WriteConfig(FILE* stream) override;
+  // The editing dialog on a working copy (meter_config_editor.cpp): 1 after OK with `changed` telling
+  // whether anything differs, ERR_CANCELLED after Cancel.
+  int EditConfig(Meter* meter, int* changed) override;
+  // New offsets from `sampleCount` uncorrected records of the meter, read in a reference medium:
+  // each selected trace ('a' traces with calibrateA, 'c' traces with calibrateC) gets minus the mean
+  // of its values, so that the reference reads zero. ERR_NOT_CONNECTED for a meter without a port.
+  int Calibrate(Meter* meter, int sampleCount, int calibrateA, int calibrateC);
+  // A new depth offset from `sampleCount` frames read with a fresh record buffer on `port`, so that the
+  // present depth reads zero.
+  int DepthCalibrate(Meter* meter, int samplesPerRecord, DPort* port, int sampleCount);
   // On any failure the traces are released; the object stays usable for another read.
   int ReadConfig(FILE* stream) override;
   int CopyConfig(Config& destination) const override;
@@ -83,6 +95,9 @@ class MeterConfig : public Config {
   int ReadBody(FILE* stream);
   int WriteBody(FILE* stream) const;
 };
+
+// The wavelength (nm) in a trace name such as "a412"; 0 when the name holds none.
+double WavelengthOfName(const char* name);
 
 // The colour number that the colour word "default" stands for at a wavelength (nm): a step of the
 // bright ramp (0..124) so that 450 nm is blue, 490 cyan, 530 green, 580 yellow and 680 and above red;

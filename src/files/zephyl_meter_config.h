@@ -62,6 +62,9 @@ class ZephylMeterConfig : public Config {
   int GetColors(int colors[]) const override;
   int GetWavelengths(double wavelengths[]) const override;
   int GetHeading(int index, char heading[]) const override;
+  // The editing dialog (zephyl_config_editor.cpp): 1 after OK with `changed` saying whether anything
+  // differs, ERR_CANCELLED after Cancel (nothing changed). Set parameters acts on the meter at once.
+  int EditConfig(Meter* meter, int* changed) override;
 
   // New offsets from `sampleCount` uncorrected records of `meter` (which reads a reference medium):
   // aOffset = -(mean a value) when `calibrateA`, cOffset likewise, for the wavelengths whose

@@ -33,6 +33,13 @@ MeterSimulator::MeterSimulator(const MeterConfig& config, int valueCount, uint64
   counter_ = static_cast<uint16_t>(65536 - 25 - (seed % 200));
 }
 
+void MeterSimulator::SetCleanWater(double noise, double drift, bool saturate) {
+  clean_ = true;
+  noise_ = noise;
+  drift_ = drift;
+  saturate_ = saturate;
+}
+
 double MeterSimulator::Uniform() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
 
 double MeterSimulator::Gaussian() {
@@ -50,27 +57,30 @@ std::vector<uint8_t> MeterSimulator::NextFrame() {
   content.header.statusWord = 0;
   content.header.periodCount = PeriodCountForRate(kSampleRate);
   // A cast to 60 m and back every ten minutes.
-  double depth = 30.0 - 30.0 * std::cos(2.0 * M_PI * t / 600.0);
+  double depth = clean_ ? 0.0 : 30.0 - 30.0 * std::cos(2.0 * M_PI * t / 600.0);
   // The counts that the configuration's depth calibration turns back into this depth.
   double counts = depthScale_ != 0.0 ? (depth - depthOffset_) / depthScale_ : 0.0;
   content.header.depthCounts = static_cast<int16_t>(std::lround(std::clamp(counts, -32768.0, 32767.0)));
   content.header.extTempHundredths = static_cast<int16_t>(std::lround((12.0 - depth * 0.05) * 100.0));
-  double intTemp = 22.0 - 6.0 * std::exp(-t / 300.0) + 0.05 * Gaussian();
+  double intTemp = clean_ ? 20.0 + 0.01 * Gaussian() : 22.0 - 6.0 * std::exp(-t / 300.0) + 0.05 * Gaussian();
   content.header.intTempCount = TempToCount(intTemp);
 
   // Reference detectors sit near mid-scale; a signal detector sees the reference attenuated by the
   // water over the path (the offset is what the calibration adds back).
   content.refValues.resize(valueCount_);
-  for (int k = 0; k < valueCount_; ++k) content.refValues[k] = 0.55 + 0.002 * Gaussian();
+  // On the bench the reference is steadier than in a cast, so that a saturated signal detector shows
+  // as saturation and not as noise.
+  const double refNoise = clean_ ? 0.0002 : 0.002;
+  for (int k = 0; k < valueCount_; ++k) content.refValues[k] = 0.55 + refNoise * Gaussian();
   const double drift = 0.05 * std::sin(2.0 * M_PI * t / 120.0);
   content.records.resize(kRecordsPerFrame);
   for (auto& record : content.records) {
     record.counter = counter_++;
     record.values.resize(valueCount_);
     for (int k = 0; k < valueCount_; ++k) {
-      double value = baseValues_[k] * (1.0 + drift) + 0.003 * Gaussian();
+      double value = clean_ ? drift_ + noise_ * Gaussian() : baseValues_[k] * (1.0 + drift) + 0.003 * Gaussian();
       double ratio = std::exp(-(value - offsets_[k]) * pathLength_);
-      double signal = content.refValues[k] * ratio;
+      double signal = saturate_ ? 1.0 : content.refValues[k] * ratio;
       record.values[k] = std::clamp(signal, 1e-6, 0.999);
     }
   }

@@ -22,6 +22,12 @@ class MeterSimulator {
   // absorption ('a') and which attenuation ('c'). `valueCount` is the model's input trace count.
   MeterSimulator(const MeterConfig& config, int valueCount, uint64_t seed, int damageEvery);
 
+  // A meter on the bench in clean water at the surface, for calibration and self-check runs: every
+  // value reads the calibrated zero plus `drift` (1/m, the drift since the last calibration) with
+  // Gaussian noise of deviation `noise` (1/m); the temperature is steady and the depth 0. With
+  // `saturate` every signal detector sits at the top of its range.
+  void SetCleanWater(double noise, double drift, bool saturate);
+
   // The bytes of the next frame (with any foreign bytes that precede it).
   std::vector<uint8_t> NextFrame();
   // Seconds between two frames on the line.
@@ -43,5 +49,9 @@ class MeterSimulator {
   std::mt19937_64 rng_;
   uint16_t counter_;
   int frames_ = 0;
+  bool clean_ = false;
+  bool saturate_ = false;
+  double noise_ = 0.0;
+  double drift_ = 0.0;
   int damaged_ = 0;
 };

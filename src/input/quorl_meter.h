@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "core/error.h"
 #include "files/quorl_file.h"
 #include "input/frame_meter.h"
+
+struct DiagData;
 
 class QuorlMeter : public FrameMeter<QuorlMeter, QuorlFile> {
  public:
@@ -37,6 +40,19 @@ class QuorlMeter : public FrameMeter<QuorlMeter, QuorlFile> {
   int HasDiagnostics() override;
   // Bit value 1 of the configuration's auxiliary capabilities: an external temperature sensor.
   int HasExtTemp() override;
+
+  // The self-check in clean water (src/diagnostics/quorl_diagnostics.cpp): samples shown live against
+  // the configuration's limits until Done or a 2 s silence, then the report.
+  int Diagnostics() override;
+  // Resets the meter (ERR_SERIAL_MISMATCH lets the check go on) and fills the wavelengths and limits.
+  int StartDiagnostics(DiagData& data);
+  // One record into history slot `slot` (advanced), the statistics over min(sampleCount, 30) samples
+  // and, with a panel, its redraw. 1, ERR_NO_DATA for a skipped record, or the buffer's failure.
+  int RefreshDiagnostics(DiagData& data, int panel, int& slot, int sampleCount);
+  // Asks for the report file and writes the report into it.
+  int DiagReport(DiagData& data);
+  // The report's text.
+  void WriteDiagReport(FILE* file, const DiagData& data);
 
  protected:
   friend class Meter;

@@ -19,6 +19,10 @@ constexpr int kMaxLost = 5;
 
 int ZephylMeterConfig::Calibrate(Meter* meter, int sampleCount, int calibrateA, int calibrateC, const int* traceMap) {
   if (!meter || !traceMap || sampleCount < 1) return ERR_BAD_ARGUMENT;
+  // A meter opened only for its configuration file has nothing to read: no message, no change.
+  DPort* port = nullptr;
+  meter->GetPort(port);
+  if (!port) return ERR_NOT_CONNECTED;
   auto record = SourceLine_New(meter->GetTraceCount());
   if (!record) return ERR_OUT_OF_MEMORY;
   std::vector<double> cSums(static_cast<size_t>(inTraceCount), 0.0);

@@ -111,3 +111,8 @@ void ZephylMeter::ComputeUnCorrAbsorb(int n, double out[], const double signal[]
     out[n + k] -= zephyl->traces[k].aOffset;
   }
 }
+
+int ZephylMeter::HasDiagnostics() {
+  const ZephylMeterConfig* zephyl = GetZephylConfig();
+  return zephyl && zephyl->minRCounts > 0.0 ? 1 : 0;
+}

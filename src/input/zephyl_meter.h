@@ -6,12 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "core/error.h"
 #include "files/zephyl_meter_config.h"
 #include "input/meter.h"
+
+struct DiagData;
 
 class ZephylMeter : public Meter {
  public:
@@ -62,6 +65,23 @@ class ZephylMeter : public Meter {
   int GetTraceMap(int* map) override;
 
   ZephylMeterConfig* GetZephylConfig();
+
+  // The configuration enables the self-check with a reference-count limit above 0.
+  int HasDiagnostics() override;
+  // The self-check in clean water (src/diagnostics/zephyl_diagnostics.cpp): samples shown live against
+  // the configuration's limits until Done or a 3 s silence, then the report.
+  int Diagnostics() override;
+  // Resets the meter (ERR_SERIAL_MISMATCH lets the check go on; ERR_SKIP_MISMATCH does not) and fills
+  // the wavelengths in use and the limits.
+  int StartDiagnostics(DiagData& data);
+  // One record into history slot `slot` (advanced), the statistics and nonconformity over
+  // min(sampleCount, 30) samples and, with a panel, its redraw. 1, ERR_NO_DATA for a skipped record, or
+  // the buffer's failure.
+  int RefreshDiagnostics(DiagData& data, int panel, int& slot, int sampleCount);
+  // Asks for the report file and writes the report into it.
+  int DiagReport(DiagData& data);
+  // The report's text.
+  void WriteDiagReport(FILE* file, const DiagData& data);
 
  protected:
   friend class Meter;

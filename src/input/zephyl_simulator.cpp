@@ -38,6 +38,13 @@ ZephylSimulator::ZephylSimulator(const ZephylMeterConfig& config, int skip, uint
   timeCounter_ = static_cast<uint32_t>(0xFFFFFFFFu - 30000u - 10u * static_cast<uint32_t>(seed % 1000));
 }
 
+void ZephylSimulator::SetCleanWater(double noise, double drift, bool saturate) {
+  clean_ = true;
+  noise_ = noise;
+  drift_ = drift;
+  saturate_ = saturate;
+}
+
 double ZephylSimulator::Uniform() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
 
 double ZephylSimulator::Gaussian() {
@@ -56,11 +63,12 @@ std::vector<uint8_t> ZephylSimulator::NextFrame() {
   fields.serial = serial_;
   fields.statusWord = 0;
   // A cast to 60 m and back every ten minutes.
-  const double depth = 30.0 - 30.0 * std::cos(2.0 * M_PI * t / 600.0);
+  const double depth = clean_ ? 0.0 : 30.0 - 30.0 * std::cos(2.0 * M_PI * t / 600.0);
   const double tenths = depthScale_ != 0.0 ? (depth - depthOffset_) / depthScale_ * 10.0 : 0.0;
   fields.depthTenths = static_cast<int16_t>(std::lround(std::clamp(tenths, -32768.0, 32767.0)));
   fields.divider = kDivider;
-  fields.reading = ZephylReadingForTemp(22.0 - 6.0 * std::exp(-t / 300.0) + 0.05 * Gaussian(), kDivider);
+  const double temp = clean_ ? 20.0 + 0.01 * Gaussian() : 22.0 - 6.0 * std::exp(-t / 300.0) + 0.05 * Gaussian();
+  fields.reading = ZephylReadingForTemp(temp, kDivider);
   fields.timeCounter = timeCounter_;
   timeCounter_ += static_cast<uint32_t>(std::lround(1000.0 * FramePeriod()));
 
@@ -71,14 +79,25 @@ std::vector<uint8_t> ZephylSimulator::NextFrame() {
     return static_cast<uint16_t>(std::lround(std::clamp(value, kLowestCount, kHighestCount)));
   };
   const int sent = ZephylWavelengthsSent(skip_);
+  const double aShared = noise_ * Gaussian();
+  const double cShared = noise_ * Gaussian();
   for (int j = 0; j < sent; ++j) {
     const int w = j * skip_;
     const double lambda = wavelengths_[w];
-    const double a = (0.08 + 0.5 * std::exp(-(lambda - 400.0) / 80.0)) * (1.0 + drift) + 0.003 * Gaussian();
-    const double c = a + 0.6 * std::pow(550.0 / lambda, 1.2) * (1.0 + drift) + 0.003 * Gaussian();
-    const double reference = 30000.0 + 60.0 * Gaussian();
-    fields.triples.push_back({count(reference), count(reference * std::exp(-(c - cOffsets_[w]) * pathLength_)),
-                              count(reference * std::exp(-(a - aOffsets_[w]) * pathLength_))});
+    double a, c, reference;
+    if (clean_) {
+      a = drift_ + aShared + 0.1 * noise_ * Gaussian();
+      c = drift_ + cShared + 0.1 * noise_ * Gaussian();
+      // On the bench the reference is steady, so that a saturated signal shows as saturation.
+      reference = 30000.0 + 2.0 * Gaussian();
+    } else {
+      a = (0.08 + 0.5 * std::exp(-(lambda - 400.0) / 80.0)) * (1.0 + drift) + 0.003 * Gaussian();
+      c = a + 0.6 * std::pow(550.0 / lambda, 1.2) * (1.0 + drift) + 0.003 * Gaussian();
+      reference = 30000.0 + 60.0 * Gaussian();
+    }
+    const double cSignal = saturate_ ? kHighestCount : reference * std::exp(-(c - cOffsets_[w]) * pathLength_);
+    const double aSignal = saturate_ ? kHighestCount : reference * std::exp(-(a - aOffsets_[w]) * pathLength_);
+    fields.triples.push_back({count(reference), count(cSignal), count(aSignal)});
   }
   ++frames_;
 

@@ -25,6 +25,13 @@ class ZephylSimulator {
   // (1 to 4) the wavelengths sent.
   ZephylSimulator(const ZephylMeterConfig& config, int skip, uint64_t seed, int damageEvery);
 
+  // A meter on the bench in clean water at the surface, for calibration and self-check runs: every
+  // wavelength of both channels reads its calibrated zero plus `drift` (1/m, the drift since the last
+  // calibration) with noise of deviation `noise` (1/m); the temperature is steady and the depth 0. Most
+  // of that noise is shared by all wavelengths of a channel in one frame (lamp and detector), a tenth of
+  // it is each wavelength's own. With `saturate` every signal detector sits at the top of its range.
+  void SetCleanWater(double noise, double drift, bool saturate);
+
   // The bytes of the next frame (with any foreign bytes that precede it).
   std::vector<uint8_t> NextFrame();
   double FramePeriod() const { return 1.0 / kFrameRate; }
@@ -60,6 +67,10 @@ class ZephylSimulator {
   int32_t lineSpeed_ = 0;
   int answered_ = 0;
   bool commandMode_ = false;
+  bool clean_ = false;
+  bool saturate_ = false;
+  double noise_ = 0.0;
+  double drift_ = 0.0;
   double lastCommand_ = 0.0;
   std::vector<uint8_t> input_;
 };

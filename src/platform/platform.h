@@ -69,8 +69,10 @@ constexpr int VAL_VERTICAL_BAR = 5;   // a vertical stick from the first point's
 constexpr int VAL_EMPTY_SQUARE = 1;
 constexpr int VAL_SOLID_CIRCLE = 9;
 constexpr int VAL_NO_POINT = 10;
-// Line style:
+// Line styles of thin lines:
 constexpr int VAL_SOLID = 0;
+constexpr int VAL_DASH = 1;
+constexpr int VAL_DOT = 2;
 
 struct PlotStyle {
   int plotStyle = VAL_THIN_LINE;

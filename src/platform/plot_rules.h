@@ -37,8 +37,12 @@ inline bool ValidPlotStyle(const PlotStyle& style) {
       style.plotStyle == VAL_THIN_LINE || style.plotStyle == VAL_SCATTER || style.plotStyle == VAL_VERTICAL_BAR;
   const bool point =
       style.pointStyle == VAL_EMPTY_SQUARE || style.pointStyle == VAL_SOLID_CIRCLE || style.pointStyle == VAL_NO_POINT;
-  return plot && point && style.lineStyle == VAL_SOLID && style.pointFrequency >= 0;
+  const bool line = style.lineStyle == VAL_SOLID || style.lineStyle == VAL_DASH || style.lineStyle == VAL_DOT;
+  return plot && point && line && style.pointFrequency >= 0;
 }
+
+// Dashes of the broken line styles, in pixels: drawn, then left out.
+inline constexpr double kDashOn = 6, kDashOff = 4, kDotOn = 1.5, kDotOff = 3;
 
 // Whether point k of a plot carries a mark.
 inline bool Marked(const PlotStyle& style, int k) {

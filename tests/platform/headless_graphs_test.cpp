@@ -92,7 +92,7 @@ TEST_F(HeadlessGraphTest, RefusedPlotsLeaveTheGraphAlone) {
       {"no x", G_GRAPH, nullptr, 2, {}, UIE_BAD_INDEX},
       {"plot style 3", G_GRAPH, x, 2, {3, VAL_NO_POINT, VAL_SOLID, 0}, UIE_BAD_ATTRIBUTE},
       {"point style 4", G_GRAPH, x, 2, {VAL_SCATTER, 4, VAL_SOLID, 1}, UIE_BAD_ATTRIBUTE},
-      {"dashed line", G_GRAPH, x, 2, {VAL_THIN_LINE, VAL_NO_POINT, 1, 0}, UIE_BAD_ATTRIBUTE},
+      {"line style 3", G_GRAPH, x, 2, {VAL_THIN_LINE, VAL_NO_POINT, 3, 0}, UIE_BAD_ATTRIBUTE},
       {"negative frequency", G_GRAPH, x, 2, {VAL_SCATTER, VAL_SOLID_CIRCLE, VAL_SOLID, -1}, UIE_BAD_ATTRIBUTE},
   };
   for (const Case& c : cases) {

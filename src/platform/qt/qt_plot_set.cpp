@@ -73,6 +73,7 @@ int QtPlotSet::Add(const double* x, const double* y, int count, const PlotStyle&
             style.pointFrequency,
             static_cast<std::int8_t>(style.plotStyle),
             static_cast<std::int8_t>(style.pointStyle),
+            static_cast<std::int8_t>(style.lineStyle),
             false};
   for (int i = 0; i < count; ++i) {
     points_.emplace_back(x[i], y[i]);
@@ -317,6 +318,29 @@ void QtPlotSet::Walk(const QRect& clip, std::size_t from, Sink& sink) const {
     const QPointF* pts = points_.data() + plot.first;
     if (plot.plotStyle != VAL_SCATTER && plot.count == 1) {
       if (Finite(pts[0])) line(plot.color, pixel(pts[0]), pixel(pts[0]));
+    } else if (plot.plotStyle == VAL_THIN_LINE && plot.lineStyle != VAL_SOLID) {
+      // A broken line: the pieces of each segment in screen pixels, the pattern running on across
+      // the joints.
+      const double on = plot.lineStyle == VAL_DASH ? plot_rules::kDashOn : plot_rules::kDotOn;
+      const double off = plot.lineStyle == VAL_DASH ? plot_rules::kDashOff : plot_rules::kDotOff;
+      double phase = 0.0;
+      for (int k = 1; k < plot.count; ++k) {
+        if (!Finite(pts[k - 1]) || !Finite(pts[k])) continue;
+        const QPointF a = pixel(pts[k - 1]), b = pixel(pts[k]);
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (!std::isfinite(length) || length > 1e6) {
+          line(plot.color, a, b);
+          continue;
+        }
+        for (double t = 0.0; t < length;) {
+          const bool drawn = phase < on;
+          const double step = std::min(length - t, drawn ? on - phase : on + off - phase);
+          if (drawn && step > 0) line(plot.color, a + (b - a) * (t / length), a + (b - a) * ((t + step) / length));
+          t += step;
+          phase += step;
+          if (phase >= on + off) phase = 0.0;
+        }
+      }
     } else if (plot.plotStyle == VAL_THIN_LINE) {
       for (int k = 1; k < plot.count; ++k) {
         if (Finite(pts[k - 1]) && Finite(pts[k])) line(plot.color, pixel(pts[k - 1]), pixel(pts[k]));

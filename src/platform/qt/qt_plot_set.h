@@ -83,9 +83,9 @@ class QtPlotSet : public QCPAbstractPlottable {
     std::size_t first;  // index into points_
     int count;
     int pointFrequency;
-    std::int8_t plotStyle, pointStyle;
+    std::int8_t plotStyle, pointStyle, lineStyle;
     bool removed;
-    PlotStyle Style() const { return PlotStyle{plotStyle, pointStyle, VAL_SOLID, pointFrequency}; }
+    PlotStyle Style() const { return PlotStyle{plotStyle, pointStyle, lineStyle, pointFrequency}; }
   };
 
   // What one QPainter pass collects before it draws: lines and dots grouped by colour, marks by point

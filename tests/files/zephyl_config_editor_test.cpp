@@ -1,0 +1,256 @@
+// The hyperspectral meter's configuration editor, driven through the headless backend: Cancel, OK,
+// the per-wavelength fields, and Set parameters answered by the simulated meter over a real
+// pseudo-terminal, with the calibration warning that follows a change of the wavelength spacing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/device_types.h"
+#include "core/main_panel.h"
+#include "core/source.h"
+#include "core/status.h"
+#include "files/zephyl_meter_config.h"
+#include "input/meter.h"
+#include "input/zephyl_meter.h"
+#include "input/zephyl_simulator.h"
+#include "marsolt_uir.h"
+#include "platform/headless/headless_backend.h"
+#include "pty_pair.h"
+#include "test_files_util.h"
+
+namespace {
+
+std::string Bench() { return test_files::SamplePath("zephyl_skip2.dev").string(); }
+const char* kQuestion =
+    "You are about to change the configuration of the hardware.\nAre you sure you want to do this?\n\nAlso, if you "
+    "are using an RS485 connection this action will fail.\n\nDo you want to continue?";
+HeadlessBackend* gUi = nullptr;
+
+std::string ConfigText(ZephylMeterConfig& config) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&text, &size);
+  config.WriteConfig(stream);
+  std::fclose(stream);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+class ZephylConfigEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui_ = gUi = HeadlessBackend::InstallHeadless();
+    std::filesystem::copy_file(test_files::SamplePath("marsolt.uir"), dir_.Path() / "marsolt.uir");
+    MainPanelID = 0;
+  }
+  void TearDown() override {
+    stop_ = true;
+    if (meter_.joinable()) meter_.join();
+    ui_->SetIdleHook({});
+  }
+
+  std::unique_ptr<Source> Open(const std::string& port) {
+    std::unique_ptr<Source> source;
+    EXPECT_EQ(NewMeter(source, Bench(), port), SUCCESS);
+    EXPECT_EQ(source->Open(), SUCCESS);
+    return source;
+  }
+  static ZephylMeterConfig& ConfigOf(Source& source) { return *dynamic_cast<ZephylMeter&>(source).GetZephylConfig(); }
+
+  // The meter's side of the command exchange: every packet answered by the simulator.
+  void PlayMeter(ZephylSimulator& simulator) {
+    meter_ = std::thread([this, &simulator] {
+      while (!stop_) {
+        const std::string packet = pty_.Receive(12);
+        if (packet.size() != 12) continue;
+        auto reply = simulator.Receive(reinterpret_cast<const uint8_t*>(packet.data()), packet.size(), 0.0);
+        pty_.Send(std::string(reply.begin(), reply.end()));
+      }
+    });
+  }
+
+  // The user's steps, one each time the dialog waits with nothing to do.
+  void Script(std::vector<std::function<void(int panel)>> steps) {
+    auto next = std::make_shared<std::size_t>(0);
+    ui_->SetIdleHook([steps, next](HeadlessBackend& ui) {
+      if (*next >= steps.size() || ui.PopupStack().empty()) return;
+      const int panel = ui.PopupStack().back();
+      if (ui.PanelResourceId(panel) != ZCONFIGPANEL) return;
+      steps[(*next)++](panel);
+    });
+  }
+
+  PtyPair pty_;
+  ScratchProgramDir dir_{{{"COM1", pty_.SlavePath()}}};
+  HeadlessBackend* ui_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread meter_;
+};
+
+TEST_F(ZephylConfigEditorTest, CancelAfterEditsLeavesTheConfigurationUntouched) {
+  auto source = Open("");
+  ZephylMeterConfig& config = ConfigOf(*source);
+  const std::string before = ConfigText(config);
+  Script({
+      [](int p) {
+        SetCtrlVal(p, ZCONFIGPANEL_COFFSET, 0.5);
+        SetCtrlVal(p, ZCONFIGPANEL_NAME, "999.9");
+        gUi->PushControlEvent(p, ZCONFIGPANEL_NAME);
+      },
+      [](int p) { SetCtrlIndex(p, ZCONFIGPANEL_TRACES, 7); },
+      [](int p) {
+        SetCtrlVal(p, ZCONFIGPANEL_ID, "renamed");
+        SetCtrlVal(p, ZCONFIGPANEL_TYPE, 12);
+        gUi->PushControlEvent(p, ZCONFIGPANEL_ZEROOFFSETS);
+      },
+      [](int p) {
+        gUi->QueueConfirm(1);
+        gUi->PushControlEvent(p, ZCONFIGPANEL_SETPARAMS);
+      },
+      [](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_CANCEL); },
+  });
+  int changed = 7;
+  EXPECT_EQ(source->EditConfig(changed), ERR_CANCELLED);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(ConfigText(config), before);
+  EXPECT_EQ(config.skip, 2);
+  EXPECT_TRUE(ui_->LoadedPanels().empty());
+  // Set parameters on a meter without a port asked first, then said so.
+  ASSERT_EQ(ui_->Popups().size(), 2u);
+  EXPECT_EQ(ui_->Popups()[0].text, kQuestion);
+  EXPECT_EQ(ui_->Popups()[0].title, "");
+  EXPECT_NE(ui_->Popups()[1].text.find("not connected to a device"), std::string::npos) << ui_->Popups()[1].text;
+  source->Close();
+}
+
+TEST_F(ZephylConfigEditorTest, OkStoresTheEditsAndReportsWhetherAnythingChanged) {
+  auto source = Open("");
+  ZephylMeterConfig& config = ConfigOf(*source);
+  Script({[](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_OK); }});
+  int changed = 7;
+  EXPECT_EQ(source->EditConfig(changed), SUCCESS);
+  EXPECT_EQ(changed, 0);
+
+  int listed = 0;
+  std::string label;
+  Script({
+      [&](int p) {
+        GetNumListItems(p, ZCONFIGPANEL_TRACES, &listed);
+        GetCtrlVal(p, ZCONFIGPANEL_NAME, &label);
+        SetCtrlIndex(p, ZCONFIGPANEL_TRACES, 4);
+      },
+      [](int p) {
+        SetCtrlVal(p, ZCONFIGPANEL_NAME, "413.5");
+        SetCtrlVal(p, ZCONFIGPANEL_COFFSET, -0.25);
+        SetCtrlVal(p, ZCONFIGPANEL_AOFFSET, 0.125);
+        SetCtrlVal(p, ZCONFIGPANEL_COLOR, "Red");
+        gUi->PushControlEvent(p, ZCONFIGPANEL_COLOR);
+      },
+      [](int p) {
+        SetCtrlVal(p, ZCONFIGPANEL_UNIT, 1234);
+        SetCtrlVal(p, ZCONFIGPANEL_TYPE, 10);
+        gUi->PushControlEvent(p, ZCONFIGPANEL_OK);
+      },
+      [](int p) {
+        // Type 10 is the nine-wavelength meter: its trace count is refused; type 0xF1 fits.
+        SetCtrlVal(p, ZCONFIGPANEL_TYPE, 0xF1);
+        gUi->PushControlEvent(p, ZCONFIGPANEL_OK);
+      },
+  });
+  EXPECT_EQ(source->EditConfig(changed), SUCCESS);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(listed, 100);
+  EXPECT_EQ(label, "400.0") << "the name without its placeholder";
+  EXPECT_STREQ(config.traces[4].name, "x413.5");
+  EXPECT_DOUBLE_EQ(config.traces[4].wavelength, 413.5);
+  EXPECT_DOUBLE_EQ(config.traces[104].wavelength, 413.5);
+  EXPECT_DOUBLE_EQ(config.traces[4].cOffset, -0.25);
+  EXPECT_DOUBLE_EQ(config.traces[4].aOffset, 0.125);
+  EXPECT_EQ(config.traces[104].color, config.traces[4].color + 128);
+  EXPECT_EQ(config.serialNum, 0xF10004D2u);
+  bool refused = false;
+  for (const auto& popup : ui_->Popups()) refused |= popup.text.find("Trace count is wrong for device type") == 0;
+  EXPECT_TRUE(refused);
+  source->Close();
+}
+
+// Set parameters sends the wavelength count to the meter at once; accepting a spacing that is not a
+// multiple of the old one warns that the calibration is in question.
+TEST_F(ZephylConfigEditorTest, SetParametersTellsTheMeterAndWarnsWhenCalibrationIsInQuestion) {
+  struct Case {
+    int wavelengths;
+    int skip;
+    bool warned;
+  };
+  std::unique_ptr<ZephylMeterConfig> bench;
+  ASSERT_EQ(ZephylMeterConfig::New(bench, 200, 100), SUCCESS);
+  ZephylSimulator simulator(*bench, 2, 1, 0);
+  PlayMeter(simulator);
+  for (const Case& c : {Case{33, 3, true}, Case{25, 4, false}}) {
+    SCOPED_TRACE(c.wavelengths);
+    ui_->ClearPopups();
+    auto source = Open("COM1");
+    ZephylMeterConfig& config = ConfigOf(*source);
+    int shown = 0;
+    Script({
+        [&shown, &c](int p) {
+          GetCtrlVal(p, ZCONFIGPANEL_WAVELENGTHS, &shown);
+          SetCtrlVal(p, ZCONFIGPANEL_WAVELENGTHS, c.wavelengths);
+          SetCtrlVal(p, ZCONFIGPANEL_BAUD, 38400);
+          gUi->QueueConfirm(1);
+          gUi->PushControlEvent(p, ZCONFIGPANEL_SETPARAMS);
+        },
+        [](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_OK); },
+    });
+    int changed = 0;
+    EXPECT_EQ(source->EditConfig(changed), SUCCESS);
+    EXPECT_EQ(shown, 50) << "the configuration's skip 2 before the meter was reset";
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(config.skip, c.skip);
+    EXPECT_EQ(config.baudRate, 38400);
+    EXPECT_EQ(simulator.Skip(), c.skip);
+    EXPECT_EQ(simulator.LineSpeed(), 38400);
+    bool warned = false;
+    for (const auto& popup : ui_->Popups()) {
+      if (popup.title != "Warning - Calibration in question") continue;
+      warned = true;
+      EXPECT_EQ(popup.text, "Some traces may be not correctly calibrated.\nYou may want to recalibrate.");
+      EXPECT_EQ(popup.buttons, std::vector<std::string>{"OK"});
+    }
+    EXPECT_EQ(warned, c.warned);
+    source->Close();
+  }
+}
+
+TEST_F(ZephylConfigEditorTest, ASetParametersThatFailsPutsTheOldSkipBack) {
+  // Nobody answers on the line: the meter never replies.
+  auto source = Open("COM1");
+  ZephylMeterConfig& config = ConfigOf(*source);
+  Script({
+      [](int p) {
+        SetCtrlVal(p, ZCONFIGPANEL_WAVELENGTHS, 33);
+        gUi->QueueConfirm(1);
+        gUi->PushControlEvent(p, ZCONFIGPANEL_SETPARAMS);
+      },
+      [](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_OK); },
+  });
+  int changed = 7;
+  EXPECT_EQ(source->EditConfig(changed), SUCCESS);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(config.skip, 2);
+  ASSERT_EQ(ui_->Popups().size(), 2u) << "the question and the failure, no calibration warning";
+  EXPECT_EQ(ui_->Popups()[0].text, kQuestion);
+  EXPECT_NE(ui_->Popups()[1].title, "Warning - Calibration in question");
+  source->Close();
+}
+
+}  // namespace
