@@ -6,7 +6,8 @@
 //      the least that reading the file takes).
 // Usage: program_bench [SECONDS]   (SECONDS of each CPU measurement, default 10)
 //        program_bench --tour DIR [SECONDS]
-//   On a real display (run it under Xvfb), a tour for screenshots: the window idle, each of the six
+//   On a real display (run it under Xvfb), a tour for screenshots: the window idle, the configuration
+//   editor, the self-check panel (its report saved as self-check.rpt), each of the six
 //   views during a live run of SECONDS (default 20) fitted with the all-channels button, and the XY
 //   graph after a replay of the hour; each picture is written to DIR (the screen, with ImageMagick's
 //   `import -window root`, and the window itself as Qt draws it).
@@ -199,6 +200,19 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   std::filesystem::create_directories(dir);
   driver.Add(WaitFor(2.0));
   driver.Add(Picture(dir, "idle"));
+  // The configuration editor (left with Cancel), then the meter's self-check with its report.
+  driver.Add(Choose("&Edit configuration..."));
+  driver.Add(WaitFor(1.5));
+  driver.Add(Picture(dir, "edit-configuration"));
+  driver.Add(Click("Cancel"));
+  driver.Add(WaitFor(0.5));
+  driver.Add(Click("Diagnostics"));  // the panel's button puts the item in the File menu
+  driver.Add(Choose("Diagnostics..."));
+  driver.Add(WaitFor(seconds));
+  driver.Add(Picture(dir, "self-check"));
+  driver.Add(Click("Done"));
+  driver.Add(AnswerFileDialog(dir + "/self-check.rpt"));
+  driver.Add(WaitFor(1.0));
   const struct {
     const char* item;
     const char* name;
@@ -277,8 +291,11 @@ int main(int argc, char** argv) {
   std::filesystem::copy_file(resources + "/marsolt.uir", dir / "marsolt.uir");
   SetProjectDir(dir.string());
   // A copy of the configuration: the program keeps its display settings beside it.
-  const std::string device = (dir / "quorl_v2.dev").string();
-  std::filesystem::copy_file(resources + "/quorl_v2.dev", device);
+  // MARSOLT_BENCH_DEVICE names another configuration of resources/ (the tour of another meter).
+  const char* chosen = std::getenv("MARSOLT_BENCH_DEVICE");
+  const std::string deviceName = chosen && *chosen ? chosen : "quorl_v2.dev";
+  const std::string device = (dir / deviceName).string();
+  std::filesystem::copy_file(resources + "/" + deviceName, device);
 
   const std::string raw = (dir / "hour.raw").string(), data = (dir / "hour.dat").string();
   const std::string make = Quoted(cli) + " simulate --device " + Quoted(device) + " --output " + Quoted(raw) +

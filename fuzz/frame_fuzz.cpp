@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/status.h"
+#include "fuzz_util.h"
 #include "input/bin_buffer.h"
 #include "input/data_record.h"
 #include "input/dport.h"
@@ -17,36 +18,6 @@
 #include "input/ref_record.h"
 
 namespace {
-
-// A port on a byte array: what a serial line holds, with no waiting.
-class MemoryPort : public DPort {
- public:
-  MemoryPort(const uint8_t* bytes, std::size_t size, int waitingLimit)
-      : bytes(bytes), size(size), waitingLimit(waitingLimit) {}
-  int Open(int32_t) override { return SUCCESS; }
-  int Close() override { return SUCCESS; }
-  int Reset() override { return SUCCESS; }
-  int BufferSize() override { return 4096; }
-  int BytesAvail() override {
-    const std::size_t left = size - at;
-    return static_cast<int>(left < static_cast<std::size_t>(waitingLimit) ? left : waitingLimit);
-  }
-  int Read(void* buffer, int count) override {
-    if (count < 0 || static_cast<std::size_t>(count) > size - at) return ERR_UNEXPECTED_EOF;
-    std::memcpy(buffer, bytes + at, static_cast<std::size_t>(count));
-    at += static_cast<std::size_t>(count);
-    return SUCCESS;
-  }
-  int Search(const void* pattern, int length, int maxBytes) override {
-    return ScanFor(pattern, length, maxBytes, [this]() { return at < size ? static_cast<int>(bytes[at++]) : ERR_UNEXPECTED_EOF; });
-  }
-
- private:
-  const uint8_t* bytes;
-  std::size_t size;
-  std::size_t at = 0;
-  int waitingLimit;
-};
 
 struct Shape {
   int values;
@@ -71,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const FrameCheck check = DecodeFrame(std::span<const uint8_t>(stream, length), shape.values, recordCount, ref, records);
   if (check == FrameCheck::Good && FrameLength(shape.values, recordCount) == 0) __builtin_trap();
 
-  MemoryPort port(stream, length, waitingLimit);
+  fuzz::MemoryPort port(stream, length, waitingLimit);
   std::unique_ptr<DataBuffer> buffer;
   if (BinBuffer::New(buffer, &port, shape.values, shape.records) != SUCCESS) return 0;
   uint32_t serial = 0, second = 0, info = 0;

@@ -1,4 +1,4 @@
-// Shared pieces of the fuzz targets: a scratch directory per process, whole files written from the
+// Shared pieces of the fuzz targets: a port on the fuzzer's bytes, a scratch directory per process, whole files written from the
 // fuzzer's bytes, and the sample files the targets start from.
 #pragma once
 
@@ -6,13 +6,47 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
 
+#include "core/status.h"
+#include "input/dport.h"
+
 namespace fuzz {
+
+// A port on a byte array: what a serial line holds, with no waiting.
+class MemoryPort : public DPort {
+ public:
+  MemoryPort(const uint8_t* bytes, std::size_t size, int waitingLimit)
+      : bytes(bytes), size(size), waitingLimit(waitingLimit) {}
+  int Open(int32_t) override { return SUCCESS; }
+  int Close() override { return SUCCESS; }
+  int Reset() override { return SUCCESS; }
+  int BufferSize() override { return 4096; }
+  int BytesAvail() override {
+    const std::size_t left = size - at;
+    return static_cast<int>(left < static_cast<std::size_t>(waitingLimit) ? left : waitingLimit);
+  }
+  int Read(void* buffer, int count) override {
+    if (count < 0 || static_cast<std::size_t>(count) > size - at) return ERR_UNEXPECTED_EOF;
+    std::memcpy(buffer, bytes + at, static_cast<std::size_t>(count));
+    at += static_cast<std::size_t>(count);
+    return SUCCESS;
+  }
+  int Search(const void* pattern, int length, int maxBytes) override {
+    return ScanFor(pattern, length, maxBytes, [this]() { return at < size ? static_cast<int>(bytes[at++]) : ERR_UNEXPECTED_EOF; });
+  }
+
+ private:
+  const uint8_t* bytes;
+  std::size_t size;
+  std::size_t at = 0;
+  int waitingLimit;
+};
 
 // A directory of our own under the system's temporary directory, removed when the process ends.
 inline const std::filesystem::path& ScratchDir() {

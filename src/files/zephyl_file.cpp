@@ -65,7 +65,7 @@ int ZephylFile::ReadData(SourceLine& line) {
   const int skip = Skip();
   int status;
   if (skip == 1) {
-    status = SourceLine_Read(stream, line);
+    status = SourceLine_Read(reader, line);
   } else {
     int map[kMaxTraces];
     const int traces = GetTraceMap(map);
@@ -74,7 +74,7 @@ int ZephylFile::ReadData(SourceLine& line) {
     const int count = line.count;
     const int kept = traces / skip;
     line.count = kept;
-    status = SourceLine_Read(stream, line);
+    status = SourceLine_Read(reader, line);
     // Walking backwards moves every kept value to its place before anything overwrites it.
     int next = kept - 1;
     int lastKept = -1;

@@ -54,7 +54,6 @@ class ZephylBuffer : public DataBuffer {
   ZephylBuffer(DPort* port, int recordCount);
   int RejectFrame(int32_t* lastIndex);
 
-  int32_t wavelengthCount = ZEPHYL_WAVELENGTHS;
   DPort* port;
   int32_t recordCount;
   int32_t frameLength = ZEPHYL_MAX_FRAME_LENGTH;
