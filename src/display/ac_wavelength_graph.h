@@ -3,7 +3,7 @@
 // covers the wavelengths of all traces. Everything else is the stick spectrum's.
 #pragma once
 
-#include "display/spectrum_graph.h"
+#include "display/wavelength_graph.h"
 
 class SpectGraph2 : public SpectGraph {
  public:

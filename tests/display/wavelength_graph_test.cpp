@@ -1,11 +1,11 @@
 // The stick spectrum (SpectGraph) and the a/c spectrum (SpectGraph2).
-#include "display/spectrum_graph.h"
+#include "display/wavelength_graph.h"
 
 #include <gtest/gtest.h>
 
 #include "core/colors.h"
 #include "core/status.h"
-#include "display/ac_spectrum_graph.h"
+#include "display/ac_wavelength_graph.h"
 #include "graph_test_util.h"
 
 namespace {

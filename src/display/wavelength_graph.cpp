@@ -1,4 +1,4 @@
-#include "display/spectrum_graph.h"
+#include "display/wavelength_graph.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "display/ac_spectrum_graph.h"
+#include "display/ac_wavelength_graph.h"
 
 #include <algorithm>
 
