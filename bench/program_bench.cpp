@@ -84,9 +84,12 @@ QFileDialog* OpenFileDialog() {
 class Driver {
  public:
   using Step = std::function<bool()>;
-  // `fast`: tried every millisecond (a step that times something), else ten times a second, so that
-  // the driver itself costs nothing worth measuring.
-  void Add(Step step, bool fast = false) { steps_.push_back({std::move(step), fast}); }
+  // A step is tried every `intervalMs`: kFastMs for a step that times something, else ten times a
+  // second, or once after a measurement's whole length, so that the driver costs nothing worth
+  // measuring.
+  static constexpr int kFastMs = 1;
+  static constexpr int kSlowMs = 100;
+  void Add(Step step, int intervalMs = kSlowMs) { steps_.push_back({std::move(step), intervalMs}); }
   void Start() {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     timer_.start(kSlowMs);
@@ -102,12 +105,11 @@ class Driver {
       }
     }
     if (next_ < steps_.size() && steps_[next_].step()) ++next_;
-    if (next_ < steps_.size()) timer_.setInterval(steps_[next_].fast ? 1 : kSlowMs);
+    if (next_ < steps_.size()) timer_.setInterval(steps_[next_].intervalMs);
   }
-  static constexpr int kSlowMs = 100;
   struct Entry {
     Step step;
-    bool fast;
+    int intervalMs;
   };
   std::vector<Entry> steps_;
   std::size_t next_ = 0;
@@ -162,21 +164,20 @@ Driver::Step AnswerFileDialog(const std::string& path) {
   };
 }
 
-// Measures the CPU share of the process over `seconds` of wall time.
-Driver::Step MeasureCpu(double seconds, double* share) {
+// Measures the CPU share of the process over `seconds` of wall time. The driver stays asleep
+// meanwhile: its end is tried once, when the time has passed.
+void AddCpuMeasurement(Driver& driver, double seconds, double* share) {
   auto wall = std::make_shared<Clock::time_point>();
-  auto cpu = std::make_shared<double>(-1.0);
-  return [=] {
-    if (*cpu < 0.0) {
-      *wall = Clock::now();
-      *cpu = CpuSeconds();
-      return false;
-    }
-    const double elapsed = Since(*wall);
-    if (elapsed < seconds) return false;
-    *share = (CpuSeconds() - *cpu) / elapsed;
+  auto cpu = std::make_shared<double>();
+  driver.Add([=] {
+    *wall = Clock::now();
+    *cpu = CpuSeconds();
     return true;
-  };
+  });
+  driver.Add([=] {
+    *share = (CpuSeconds() - *cpu) / Since(*wall);
+    return true;
+  }, static_cast<int>(seconds * 1000.0));
 }
 
 // Pictures of the screen and of the main window as `name`.png and `name`-window.png in `dir`.
@@ -350,10 +351,10 @@ int main(int argc, char** argv) {
     return status;
   }
   driver.Add(WaitFor(2.0));
-  driver.Add(MeasureCpu(cpuSeconds, &idleShare));
+  AddCpuMeasurement(driver, cpuSeconds, &idleShare);
   driver.Add(Click("F1 to start"));
   driver.Add(WaitFor(3.0));
-  driver.Add(MeasureCpu(cpuSeconds, &runShare));
+  AddCpuMeasurement(driver, cpuSeconds, &runShare);
   driver.Add(Click("F2 to stop"));
   driver.Add(AnswerFileDialog(""));  // the recording is not kept
   driver.Add(Choose("Open &data file..."));
@@ -368,18 +369,18 @@ int main(int argc, char** argv) {
       *replayCpu = CpuSeconds();
       start->click();
       return true;
-    }, true);
+    }, Driver::kFastMs);
     // The run starts as the program takes the click; while it lasts, Qt's events (and this driver)
     // may get no turn at all, so the stop face need not be seen.
-    driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; }, true);
+    driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; }, Driver::kFastMs);
     driver.Add([replayStart, replayCpu, &replays, &replayCpus] {
       if (!ButtonLabelled("F1 to start")) return false;
       replays.push_back(Since(*replayStart));
       replayCpus.push_back(CpuSeconds() - *replayCpu);
       return true;
-    }, true);
+    }, Driver::kFastMs);
   }
-  driver.Add(MeasureCpu(cpuSeconds, &dataIdleShare));
+  AddCpuMeasurement(driver, cpuSeconds, &dataIdleShare);
   driver.Add(Choose("E&xit"));
   driver.Start();
 

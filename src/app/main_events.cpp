@@ -30,9 +30,10 @@ constexpr int kMenuItems[] = {
     MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
     MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE};
 
-// Longest sleep of an idle pass; any user event ends it at once. The window resize check runs at
-// least this often.
-constexpr double kIdleWaitSeconds = 0.05;
+// Longest sleep of an idle pass. Anything that comes to the window (a click, a key, a resize, a
+// redraw, bytes on the meter's line) ends it at once, so it only bounds how long a wake-up that
+// never came could be missed; short sleeps would cost a sleeping program its share of a core.
+constexpr double kIdleWaitSeconds = 1.0;
 
 bool IsChannelButton(int control) { return control >= PANEL_CHAN1 && control <= PANEL_CHAN20; }
 

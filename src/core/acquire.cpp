@@ -1,5 +1,6 @@
 #include "core/acquire.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,9 +32,10 @@ constexpr double kSyncInterval = 10.0;
 // While a paced replay waits for its next record, or a paused one for the user, it sleeps this long
 // between looks at the event queue.
 constexpr double kPaceNapSeconds = 0.005;
-// Longest sleep of a live run that found no data; a user event ends it at once. A bin is thus shown
-// at most a twentieth of a second after it arrived.
-constexpr double kLiveWaitSeconds = 0.05;
+// Longest sleep of a live run that found no data. The meter's bytes and the user's events end it at
+// once (the window's event loop watches the line), so a record is shown as it arrives; the bound
+// only limits how late a wake-up that never came is noticed.
+constexpr double kLiveWaitSeconds = 1.0;
 
 // Replay speeds offered by the pace control, in the order of its items: 0 as fast as possible,
 // a negative number paused, otherwise the multiple of the recorded speed.
@@ -167,8 +169,9 @@ void Acquire_Run(Display& display) {
         stopped = true;
         result = ERR_TIMED_OUT;
       } else if (result == ERR_NO_DATA && live && poll == Poll::Nothing) {
-        // A meter sends a frame a few times a second: wait for it (or for the user) asleep.
-        WaitForEvents(kLiveWaitSeconds);
+        // A meter sends a frame every second or two: wait for it (or for the user) asleep, waking
+        // in time to notice a silent meter.
+        WaitForEvents(std::min(kLiveWaitSeconds, timeout - SecondsSince(t0) + 0.01));
       }
     } while (result == ERR_NO_DATA);
 

@@ -308,6 +308,7 @@ class Parser {
     if (key == "label") return true;
     if (key == "shortcut") return onlyFor({CtrlKind::Command, CtrlKind::Toggle}, "command and toggle controls");
     if (key == "dimmed" || key == "visible") return Flag(what, token);
+    if (key == "readonly") return onlyFor({CtrlKind::String}, "string controls") && Flag(what, token);
     if (key == "color" || key == "oncolor") {
       if (key == "oncolor" && !onlyFor({CtrlKind::Led, CtrlKind::Toggle}, "led and toggle controls")) return false;
       long value = 0;

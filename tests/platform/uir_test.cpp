@@ -171,6 +171,9 @@ TEST(UirTest, MalformedTextsAreRefusedWithTheirReason) {
       {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 graph top=0 left=0 height=1 width=1 "
        "shortcut=\"F5\"\nend\n",
        "line 2: control C: shortcut= is only for command and toggle controls"},
+      {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 numeric top=0 left=0 height=1 width=1 "
+       "readonly=1\nend\n",
+       "line 2: control C: readonly= is only for string controls"},
       {"panel P 1 \"T\" top=0 left=0 height=1 width=10\n  control C 2 numeric top=0 left=0 height=1 width=1 min=2 "
        "max=1\nend\n",
        "line 2: control C: min= is above max="},

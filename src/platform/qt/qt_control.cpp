@@ -98,6 +98,7 @@ void QtControl::Build(QWidget* parent) {
     }
     case CtrlKind::String: {
       auto* edit = new QLineEdit(parent);
+      edit->setReadOnly(def_.IntOption("readonly", 0) != 0);
       QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] {
         if (!edit->isModified()) return;
         edit->setModified(false);

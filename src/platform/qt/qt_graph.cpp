@@ -36,6 +36,9 @@ void Fit(QCPAxis* axis, const DataBounds& data) {
 QtGraph::QtGraph(bool stripChart, int traces, int pointsPerScreen, QWidget* parent)
     : QCustomPlot(parent), strip_(stripChart), pointsPerScreen_(std::max(1, pointsPerScreen)) {
   setPlottingHint(QCP::phCacheLabels, true);
+  // Nothing is drawn on the overlay layer: kept buffered (QCustomPlot's default) it would add a
+  // second window-sized image to blend on every redraw.
+  if (QCPLayer* overlay = layer(QStringLiteral("overlay"))) overlay->setMode(QCPLayer::lmLogical);
   setNoAntialiasingOnDrag(true);
   setBackground(QBrush(Qt::white));
   axisRect()->setupFullAxesBox(true);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -147,6 +148,11 @@ TEST_F(QtBackendTest, MainPanelIsBuiltFromTheResourceFile) {
     EXPECT_TRUE(channel->isCheckable());
     EXPECT_NE(Widget<QLabel>(panel_, ("PANEL_VAL" + std::to_string(i)).c_str()), nullptr);
   }
+  // The hidden focus holder takes no text: a field that does keeps a cursor blinking, which wakes
+  // the idle program.
+  auto* focus = Widget<QLineEdit>(panel_, "PANEL_FOCUS");
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(focus->isReadOnly());
   int graphs = 0, strips = 0;
   for (QtGraph* graph : ui_->PanelWindow(panel_)->findChildren<QtGraph*>()) {
     (graph->IsStripChart() ? strips : graphs) += 1;
