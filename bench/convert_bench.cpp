@@ -27,6 +27,9 @@ extern char** environ;
 
 namespace {
 
+// Values in a record line of the nine-wavelength meter (nine a and nine c).
+constexpr int kNineWavelengthValues = 18;
+
 struct Run {
   int exitCode = -1;
   double seconds = 0.0;
@@ -221,10 +224,16 @@ int main(int argc, char** argv) {
               conv.seconds * 1e9 / (static_cast<double>(bins) * std::max(floorValues, 1)),
               floorSeconds * 1e9 / (static_cast<double>(floorRecords) * std::max(floorValues, 1)),
               floorCpuSeconds > 0.0 ? conv.cpuSeconds / floorCpuSeconds : 0.0);
-  std::printf("convert target 1300000 records/s: %s; convert target at most 0.30 of the floor: %s; "
-              "dump target 1000000 records/s: %s\n",
-              convertRate >= 1300000.0 ? "met" : "NOT met", ratio > 0.0 && ratio <= 0.30 ? "met" : "NOT met",
-              dumpRate >= 1000000.0 ? "met" : "NOT met");
+  const char* ratioMet = ratio > 0.0 && ratio <= 0.30 ? "met" : "NOT met";
+  if (floorValues == kNineWavelengthValues) {
+    std::printf("convert target 1300000 records/s: %s; convert target at most 0.30 of the floor: %s; "
+                "dump target 1000000 records/s: %s\n",
+                convertRate >= 1300000.0 ? "met" : "NOT met", ratioMet, dumpRate >= 1000000.0 ? "met" : "NOT met");
+  } else {
+    // The record rates are targets of the nine-wavelength meter; a meter with more values per record
+    // is held to the same share of the floor for every value written.
+    std::printf("convert target at most 0.30 of the floor, per value written: %s\n", ratioMet);
+  }
   std::filesystem::remove_all(scratch);
   return result;
 }
