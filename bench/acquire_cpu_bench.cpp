@@ -4,7 +4,8 @@
 //
 //   build/bench/acquire_cpu_bench [SECONDS] [MARSOLT_CLI]
 //
-// Prints the CPU time of each (user + system, from wait4) as a share of one core.
+// Prints the CPU time of each (user + system, from wait4) as a share of one core, over its whole life
+// and, from the scheduler's count, over the run after the first seconds.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+constexpr double kWarmUpSeconds = 5.0;
 
 pid_t Spawn(const std::vector<std::string>& args) {
   pid_t pid = fork();
@@ -46,6 +50,26 @@ double StopAndMeasure(pid_t pid, int signal) {
   wait4(pid, &status, 0, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds the threads of a running process have used so far, in nanoseconds' precision
+// (the scheduler's own count), or -1 when it cannot be read.
+double RunningCpu(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  double total = 0.0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::FILE* stat = std::fopen((task.path() / "schedstat").c_str(), "r");
+    if (!stat) continue;
+    unsigned long long ns = 0;
+    if (std::fscanf(stat, "%llu", &ns) == 1) {
+      total += static_cast<double>(ns) / 1e9;
+      any = true;
+    }
+    std::fclose(stat);
+  }
+  return any && !error ? total : -1.0;
 }
 
 bool WaitForFile(const std::string& path) {
@@ -75,7 +99,7 @@ void PlainReader(const std::string& path, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+  const double seconds = std::max(argc > 1 ? std::atof(argv[1]) : 60.0, 2 * kWarmUpSeconds);
   const std::string cli = argc > 2 ? argv[2] : MARSOLT_BINARY_DIR "/marsolt-cli";
   const std::string device = MARSOLT_SOURCE_DIR "/resources/quorl_v2.dev";
   char scratch[] = "/tmp/acquire-cpu-XXXXXX";
@@ -89,7 +113,12 @@ int main(int argc, char** argv) {
   pid_t acquire = Spawn({cli, "acquire", "--device", device, "--port", dir + "/a", "--output", dir + "/live.dat"});
   pid_t floor = fork();
   if (floor == 0) PlainReader(dir + "/b", seconds + 1.0);
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  // The steady share leaves out start-up (loading the libraries, finding the frames): it is what a
+  // run of days costs.
+  std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
+  const double acquireStart = RunningCpu(acquire), floorStart = RunningCpu(floor);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds - kWarmUpSeconds));
+  const double acquireSteady = RunningCpu(acquire) - acquireStart, floorSteady = RunningCpu(floor) - floorStart;
   const double acquireCpu = StopAndMeasure(acquire, SIGINT);
   const double floorCpu = StopAndMeasure(floor, SIGTERM);
   StopAndMeasure(meterA, SIGINT);
@@ -101,6 +130,12 @@ int main(int argc, char** argv) {
   std::printf("floor (poll + read to /dev/null): %.3f s CPU = %.4f %% of a core\n", floorCpu,
               100.0 * floorCpu / seconds);
   std::printf("ratio acquire / floor: %.1f\n", floorCpu > 0 ? acquireCpu / floorCpu : 0.0);
+  if (acquireStart >= 0.0 && floorStart >= 0.0) {
+    const double steadySeconds = seconds - kWarmUpSeconds;
+    std::printf("steady, after the first %.0f s: acquire %.4f %% of a core, floor %.4f %%, ratio %.1f\n",
+                kWarmUpSeconds, 100.0 * acquireSteady / steadySeconds, 100.0 * floorSteady / steadySeconds,
+                floorSteady > 0 ? acquireSteady / floorSteady : 0.0);
+  }
   std::filesystem::remove_all(dir);
   return 0;
 }
