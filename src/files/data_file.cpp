@@ -106,8 +106,14 @@ int DataFile::OpenWrite(Source* source) {
     WriteTitle(stream);
     isOpen = 1;
   }
-  if (!std::ferror(stream)) WriteConfig(stream);
-  return std::ferror(stream) ? ERR_CANT_OPEN_FILE : SUCCESS;
+  int status = std::ferror(stream) ? ERR_CANT_OPEN_FILE : WriteConfig(stream);
+  if (std::ferror(stream)) status = ERR_CANT_OPEN_FILE;
+  if (status != SUCCESS) {
+    // Records after a missing configuration block could never be read back: record nothing.
+    CloseStream();
+    isOpen = 0;
+  }
+  return status;
 }
 
 int DataFile::Close() {

@@ -241,6 +241,19 @@ TEST_F(MeterFileTest, HasDepthFollowsTheRecordedDepthScale) {
   replay->Close();
 }
 
+// A recording whose configuration block cannot be written could never be replayed: it is refused,
+// and nothing more goes into the file.
+TEST_F(MeterFileTest, UnwritableConfigurationRefusesTheRecording) {
+  RecordingSource meter(SamplePath("quorl_v2.dev"), 18);
+  meter.config->traces.reset();  // no trace calibration: the block cannot be written
+  std::unique_ptr<MeterFile> output;
+  ASSERT_EQ(QuorlFile::New(output, "Marsolt.tmp"), SUCCESS);
+  EXPECT_EQ(output->OpenWrite(&meter), ERR_CANT_WRITE_CONFIG);
+  EXPECT_EQ(output->WriteData(*MakeLine(18, 100, 0.5)), ERR_NOT_CONNECTED);
+  EXPECT_EQ(output->Close(), ERR_NOT_CONNECTED);
+  EXPECT_EQ(ReadText(dir_ / "Marsolt.tmp").find("0.50000"), std::string::npos);
+}
+
 TEST_F(MeterFileTest, LostRecordLeavesNoLine) {
   RecordingSource meter(SamplePath("cmeter_v0.dev"), 3);
   std::unique_ptr<MeterFile> output;
