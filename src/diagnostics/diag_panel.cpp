@@ -4,13 +4,18 @@
 #include <cmath>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "diagnostics/diag_data.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
 
-void QuorlPlotDiag(int panel, int graph, const double* x, const double* y, int n, int lineStyle, int colour,
-                   const int* mask) {
+namespace {
+
+// The pairs (x[i], y[i]) with mask[i] nonzero as one plot: marked points when `points`, else a thin
+// line in `lineStyle`.
+void PlotInUse(int panel, int graph, const double* x, const double* y, int n, const int* mask, bool points,
+               int lineStyle, int colour) {
   double xs[DiagData::kMaxWavelengths];
   double ys[DiagData::kMaxWavelengths];
   int count = 0;
@@ -21,11 +26,23 @@ void QuorlPlotDiag(int panel, int graph, const double* x, const double* y, int n
     ++count;
   }
   if (count == 0) return;
-  if (lineStyle != 0) {
-    PlotXY(panel, graph, xs, ys, count, VAL_THIN_LINE, VAL_NO_POINT, lineStyle, 0, colour);
-  } else {
+  if (points) {
     PlotXY(panel, graph, xs, ys, count, VAL_SCATTER, VAL_SOLID_CIRCLE, VAL_SOLID, 1, colour);
+  } else {
+    PlotXY(panel, graph, xs, ys, count, VAL_THIN_LINE, VAL_NO_POINT, lineStyle, 0, colour);
   }
+}
+
+}  // namespace
+
+void QuorlPlotDiag(int panel, int graph, const double* x, const double* y, int n, int lineStyle, int colour,
+                   const int* mask) {
+  PlotInUse(panel, graph, x, y, n, mask, lineStyle == 0, lineStyle, colour);
+}
+
+void ZephylPlotDiag(int panel, int graph, const double* x, const double* y, int n, int lineStyle, int colour,
+                    const int* mask) {
+  PlotInUse(panel, graph, x, y, n, mask, false, lineStyle, colour);
 }
 
 void DiagSetupLegend(int panel, int graph) { SetAxisRange(panel, graph, VAL_MANUAL, 0.5, 4.5, VAL_MANUAL, 0.5, 4.5); }
@@ -52,21 +69,92 @@ void DiagDrawLegend(int panel, int graph, bool lines) {
 
 namespace {
 
+// One series of a panel's graphs: a limit or a measurement of one channel.
+struct Series {
+  int graph;
+  const double* x;
+  const double* y;
+  const int* mask;
+  int lineStyle;
+  int colour;
+};
+
 // The y range of a graph: its series with a tenth of their spread to spare on each side, so that a
 // limit is never hidden under the frame. Left to autoscaling when the series hold no finite value.
-void FitY(int panel, int graph, int n, std::initializer_list<std::pair<const double*, const int*>> series) {
+void FitY(int panel, int graph, int n, const std::vector<Series>& series) {
   double lo = INFINITY, hi = -INFINITY;
-  for (const auto& [values, mask] : series) {
+  for (const Series& one : series) {
+    if (one.graph != graph) continue;
     for (int i = 0; i < n; ++i) {
-      if (!mask[i] || !std::isfinite(values[i])) continue;
-      lo = std::min(lo, values[i]);
-      hi = std::max(hi, values[i]);
+      if (!one.mask[i] || !std::isfinite(one.y[i])) continue;
+      lo = std::min(lo, one.y[i]);
+      hi = std::max(hi, one.y[i]);
     }
   }
   if (!(lo <= hi)) return;
   double margin = (hi - lo) / 10;
   if (!(margin > 0)) margin = std::max(std::fabs(hi) / 10, 1e-6);
   SetAxisRange(panel, graph, VAL_NO_CHANGE, 0, 0, VAL_MANUAL, lo - margin, hi + margin);
+}
+
+// The series of a panel, graph after graph; limits dashed, measurements solid (or as points, where
+// the panel draws them so).
+std::vector<Series> SeriesOf(const DiagPanelLayout& l, const DiagData& d) {
+  const double* ax = l.sharedWavelengths ? d.refWavelengths : d.aWavelengths;
+  const double* cx = l.sharedWavelengths ? d.refWavelengths : d.cWavelengths;
+  const int* am = l.sharedWavelengths ? d.refMask : d.aMask;
+  const int* cm = l.sharedWavelengths ? d.refMask : d.cMask;
+  const int limit = VAL_DASH;
+  const int measured = VAL_SOLID;
+  std::vector<Series> series;
+  // One quantity of channels a and c (and of the reference, where it has one).
+  const auto add = [&](int graph, int lineStyle, const double* a, const double* c, const double* ref = nullptr) {
+    series.push_back({graph, ax, a, am, lineStyle, kDiagColorA});
+    series.push_back({graph, cx, c, cm, lineStyle, kDiagColorC});
+    if (ref) series.push_back({graph, d.refWavelengths, ref, d.refMask, lineStyle, kDiagColorRef});
+  };
+  add(l.calGraph, limit, d.aDiffMax, d.cDiffMax);
+  add(l.calGraph, limit, d.aDiffMin, d.cDiffMin);
+  add(l.calGraph, measured, d.aValueMean, d.cValueMean);
+  add(l.countsGraph, limit, d.aCountsLimit, d.cCountsLimit, d.refCountsLimit);
+  add(l.countsGraph, measured, d.aCountsMin, d.cCountsMin, d.refCountsMin);
+  if (l.nonConfGraph) {
+    add(l.nonConfGraph, limit, d.aNonConfLimit, d.cNonConfLimit);
+    add(l.nonConfGraph, measured, d.aNonConf, d.cNonConf);
+  }
+  add(l.noiseGraph, limit, d.aNoiseLimit, d.cNoiseLimit);
+  add(l.noiseGraph, measured, d.aNoise, d.cNoise);
+  return series;
+}
+
+// Rebuilds a panel from the statistics in `d`, its graphs held from redrawing meanwhile.
+void RedrawDiag(int panel, const DiagData& d, int hasDepth, const DiagPanelLayout& l) {
+  const std::vector<int> graphs = l.Graphs();
+  for (int graph : graphs) {
+    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 0);
+    DeleteGraphPlot(panel, graph, -1, 0);
+  }
+  DeleteGraphPlot(panel, l.legend, -1, 0);
+  DiagDrawLegend(panel, l.legend, l.lines);
+
+  const std::vector<Series> series = SeriesOf(l, d);
+  const auto plot = l.lines ? ZephylPlotDiag : QuorlPlotDiag;
+  for (const Series& one : series) plot(panel, one.graph, one.x, one.y, d.n, one.lineStyle, one.colour, one.mask);
+  for (int graph : graphs) FitY(panel, graph, d.n, series);
+
+  SetCtrlVal(panel, l.tempMean, d.tempMean);
+  SetCtrlVal(panel, l.tempSdev, d.tempSdev);
+  if (hasDepth) {
+    SetCtrlVal(panel, l.depthMean, d.depthMean);
+    SetCtrlVal(panel, l.depthSdev, d.depthSdev);
+  } else {
+    SetCtrlAttribute(panel, l.depthMean, ATTR_VISIBLE, 0);
+    SetCtrlAttribute(panel, l.depthSdev, ATTR_VISIBLE, 0);
+  }
+  for (int graph : graphs) {
+    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 1);
+    RefreshGraph(panel, graph);
+  }
 }
 
 }  // namespace
@@ -85,148 +173,51 @@ void DiagFitWavelengths(int panel, int graph, const DiagData& d) {
   if (lo <= hi) SetAxisRange(panel, graph, VAL_MANUAL, lo - margin, hi + margin, VAL_NO_CHANGE, 0, 0);
 }
 
-void QuorlRedrawDiag(int panel, const DiagData& d, int hasDepth) {
-  const int graphs[] = {DIAGPANEL_CALGRAPH, DIAGPANEL_COUNTSGRAPH, DIAGPANEL_NOISEGRAPH};
-  for (int graph : graphs) {
-    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 0);
-    DeleteGraphPlot(panel, graph, -1, 0);
-  }
-  DeleteGraphPlot(panel, DIAGPANEL_LEGEND, -1, 0);
-  DiagDrawLegend(panel, DIAGPANEL_LEGEND, false);
+const DiagPanelLayout kQuorlDiagPanel = {.resource = DIAGPANEL,
+                                         .calGraph = DIAGPANEL_CALGRAPH,
+                                         .countsGraph = DIAGPANEL_COUNTSGRAPH,
+                                         .nonConfGraph = 0,
+                                         .noiseGraph = DIAGPANEL_NOISEGRAPH,
+                                         .legend = DIAGPANEL_LEGEND,
+                                         .tempMean = DIAGPANEL_TEMPMEAN,
+                                         .tempSdev = DIAGPANEL_TEMPSDEV,
+                                         .depthMean = DIAGPANEL_DEPTHMEAN,
+                                         .depthSdev = DIAGPANEL_DEPTHSDEV,
+                                         .done = DIAGPANEL_DONE,
+                                         .lines = false,
+                                         .sharedWavelengths = false};
 
-  const int n = d.n;
-  QuorlPlotDiag(panel, DIAGPANEL_CALGRAPH, d.aWavelengths, d.aDiffMax, n, VAL_DASH, kDiagColorA, d.aMask);
-  QuorlPlotDiag(panel, DIAGPANEL_CALGRAPH, d.cWavelengths, d.cDiffMax, n, VAL_DASH, kDiagColorC, d.cMask);
-  QuorlPlotDiag(panel, DIAGPANEL_CALGRAPH, d.aWavelengths, d.aDiffMin, n, VAL_DASH, kDiagColorA, d.aMask);
-  QuorlPlotDiag(panel, DIAGPANEL_CALGRAPH, d.cWavelengths, d.cDiffMin, n, VAL_DASH, kDiagColorC, d.cMask);
-  QuorlPlotDiag(panel, DIAGPANEL_CALGRAPH, d.aWavelengths, d.aValueMean, n, 0, kDiagColorA, d.aMask);
-  QuorlPlotDiag(panel, DIAGPANEL_CALGRAPH, d.cWavelengths, d.cValueMean, n, 0, kDiagColorC, d.cMask);
+const DiagPanelLayout kZephylDiagPanel = {.resource = ZDIAGPANEL,
+                                          .calGraph = ZDIAGPANEL_CALGRAPH,
+                                          .countsGraph = ZDIAGPANEL_COUNTSGRAPH,
+                                          .nonConfGraph = ZDIAGPANEL_NONCONFGRAPH,
+                                          .noiseGraph = ZDIAGPANEL_NOISEGRAPH,
+                                          .legend = ZDIAGPANEL_LEGEND,
+                                          .tempMean = ZDIAGPANEL_TEMPMEAN,
+                                          .tempSdev = ZDIAGPANEL_TEMPSDEV,
+                                          .depthMean = ZDIAGPANEL_DEPTHMEAN,
+                                          .depthSdev = ZDIAGPANEL_DEPTHSDEV,
+                                          .done = ZDIAGPANEL_DONE,
+                                          .lines = true,
+                                          .sharedWavelengths = true};
 
-  QuorlPlotDiag(panel, DIAGPANEL_COUNTSGRAPH, d.aWavelengths, d.aCountsLimit, n, VAL_DASH, kDiagColorA, d.aMask);
-  QuorlPlotDiag(panel, DIAGPANEL_COUNTSGRAPH, d.cWavelengths, d.cCountsLimit, n, VAL_DASH, kDiagColorC, d.cMask);
-  QuorlPlotDiag(panel, DIAGPANEL_COUNTSGRAPH, d.refWavelengths, d.refCountsLimit, n, VAL_DASH, kDiagColorRef,
-                d.refMask);
-  QuorlPlotDiag(panel, DIAGPANEL_COUNTSGRAPH, d.aWavelengths, d.aCountsMin, n, 0, kDiagColorA, d.aMask);
-  QuorlPlotDiag(panel, DIAGPANEL_COUNTSGRAPH, d.cWavelengths, d.cCountsMin, n, 0, kDiagColorC, d.cMask);
-  QuorlPlotDiag(panel, DIAGPANEL_COUNTSGRAPH, d.refWavelengths, d.refCountsMin, n, 0, kDiagColorRef, d.refMask);
-
-  QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.aWavelengths, d.aNoiseLimit, n, VAL_DASH, kDiagColorA, d.aMask);
-  QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.cWavelengths, d.cNoiseLimit, n, VAL_DASH, kDiagColorC, d.cMask);
-  QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.aWavelengths, d.aNoise, n, 0, kDiagColorA, d.aMask);
-  QuorlPlotDiag(panel, DIAGPANEL_NOISEGRAPH, d.cWavelengths, d.cNoise, n, 0, kDiagColorC, d.cMask);
-
-  FitY(panel, DIAGPANEL_CALGRAPH, n,
-       {{d.aDiffMax, d.aMask},
-        {d.cDiffMax, d.cMask},
-        {d.aDiffMin, d.aMask},
-        {d.cDiffMin, d.cMask},
-        {d.aValueMean, d.aMask},
-        {d.cValueMean, d.cMask}});
-  FitY(panel, DIAGPANEL_COUNTSGRAPH, n,
-       {{d.aCountsLimit, d.aMask},
-        {d.cCountsLimit, d.cMask},
-        {d.refCountsLimit, d.refMask},
-        {d.aCountsMin, d.aMask},
-        {d.cCountsMin, d.cMask},
-        {d.refCountsMin, d.refMask}});
-  FitY(panel, DIAGPANEL_NOISEGRAPH, n,
-       {{d.aNoiseLimit, d.aMask}, {d.cNoiseLimit, d.cMask}, {d.aNoise, d.aMask}, {d.cNoise, d.cMask}});
-
-  SetCtrlVal(panel, DIAGPANEL_TEMPMEAN, d.tempMean);
-  SetCtrlVal(panel, DIAGPANEL_TEMPSDEV, d.tempSdev);
-  if (hasDepth) {
-    SetCtrlVal(panel, DIAGPANEL_DEPTHMEAN, d.depthMean);
-    SetCtrlVal(panel, DIAGPANEL_DEPTHSDEV, d.depthSdev);
-  } else {
-    SetCtrlAttribute(panel, DIAGPANEL_DEPTHMEAN, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, DIAGPANEL_DEPTHSDEV, ATTR_VISIBLE, 0);
-  }
-  for (int graph : graphs) {
-    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 1);
-    RefreshGraph(panel, graph);
-  }
+void DiagPreparePanel(int panel, const DiagPanelLayout& layout, const DiagData& data) {
+  for (int graph : layout.Graphs()) DiagFitWavelengths(panel, graph, data);
+  DiagSetupLegend(panel, layout.legend);
+  DiagDrawLegend(panel, layout.legend, layout.lines);
 }
 
-void ZephylPlotDiag(int panel, int graph, const double* x, const double* y, int n, int lineStyle, int colour,
-                    const int* mask) {
-  double xs[DiagData::kMaxWavelengths];
-  double ys[DiagData::kMaxWavelengths];
-  int count = 0;
-  for (int i = 0; i < n && i < DiagData::kMaxWavelengths; ++i) {
-    if (!mask[i]) continue;
-    xs[count] = x[i];
-    ys[count] = y[i];
-    ++count;
-  }
-  if (count > 0) PlotXY(panel, graph, xs, ys, count, VAL_THIN_LINE, VAL_NO_POINT, lineStyle, 0, colour);
+std::vector<int> DiagPanelLayout::Graphs() const {
+  std::vector<int> graphs = {calGraph, countsGraph};
+  if (nonConfGraph) graphs.push_back(nonConfGraph);
+  graphs.push_back(noiseGraph);
+  return graphs;
 }
 
-void ZephylRedrawDiag(int panel, const DiagData& d, int hasDepth) {
-  const int graphs[] = {ZDIAGPANEL_CALGRAPH, ZDIAGPANEL_COUNTSGRAPH, ZDIAGPANEL_NONCONFGRAPH, ZDIAGPANEL_NOISEGRAPH};
-  for (int graph : graphs) {
-    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 0);
-    DeleteGraphPlot(panel, graph, -1, 0);
-  }
-  DeleteGraphPlot(panel, ZDIAGPANEL_LEGEND, -1, 0);
-  DiagDrawLegend(panel, ZDIAGPANEL_LEGEND, true);
+void QuorlRedrawDiag(int panel, const DiagData& data, int hasDepth) {
+  RedrawDiag(panel, data, hasDepth, kQuorlDiagPanel);
+}
 
-  // Both channels and the reference share the wavelengths in use.
-  const int n = d.n;
-  const double* x = d.refWavelengths;
-  const int* m = d.refMask;
-  struct Series {
-    int graph;
-    const double* y;
-    int lineStyle;
-    int colour;
-  };
-  const Series series[] = {
-      {ZDIAGPANEL_CALGRAPH, d.aDiffMax, VAL_DASH, kDiagColorA},
-      {ZDIAGPANEL_CALGRAPH, d.cDiffMax, VAL_DASH, kDiagColorC},
-      {ZDIAGPANEL_CALGRAPH, d.aDiffMin, VAL_DASH, kDiagColorA},
-      {ZDIAGPANEL_CALGRAPH, d.cDiffMin, VAL_DASH, kDiagColorC},
-      {ZDIAGPANEL_CALGRAPH, d.aValueMean, VAL_SOLID, kDiagColorA},
-      {ZDIAGPANEL_CALGRAPH, d.cValueMean, VAL_SOLID, kDiagColorC},
-      {ZDIAGPANEL_COUNTSGRAPH, d.aCountsLimit, VAL_DASH, kDiagColorA},
-      {ZDIAGPANEL_COUNTSGRAPH, d.cCountsLimit, VAL_DASH, kDiagColorC},
-      {ZDIAGPANEL_COUNTSGRAPH, d.refCountsLimit, VAL_DASH, kDiagColorRef},
-      {ZDIAGPANEL_COUNTSGRAPH, d.aCountsMin, VAL_SOLID, kDiagColorA},
-      {ZDIAGPANEL_COUNTSGRAPH, d.cCountsMin, VAL_SOLID, kDiagColorC},
-      {ZDIAGPANEL_COUNTSGRAPH, d.refCountsMin, VAL_SOLID, kDiagColorRef},
-      {ZDIAGPANEL_NONCONFGRAPH, d.aNonConfLimit, VAL_DASH, kDiagColorA},
-      {ZDIAGPANEL_NONCONFGRAPH, d.cNonConfLimit, VAL_DASH, kDiagColorC},
-      {ZDIAGPANEL_NONCONFGRAPH, d.aNonConf, VAL_SOLID, kDiagColorA},
-      {ZDIAGPANEL_NONCONFGRAPH, d.cNonConf, VAL_SOLID, kDiagColorC},
-      {ZDIAGPANEL_NOISEGRAPH, d.aNoiseLimit, VAL_DASH, kDiagColorA},
-      {ZDIAGPANEL_NOISEGRAPH, d.cNoiseLimit, VAL_DASH, kDiagColorC},
-      {ZDIAGPANEL_NOISEGRAPH, d.aNoise, VAL_SOLID, kDiagColorA},
-      {ZDIAGPANEL_NOISEGRAPH, d.cNoise, VAL_SOLID, kDiagColorC},
-  };
-  for (const Series& one : series) ZephylPlotDiag(panel, one.graph, x, one.y, n, one.lineStyle, one.colour, m);
-  FitY(panel, ZDIAGPANEL_CALGRAPH, n,
-       {{d.aDiffMax, m}, {d.cDiffMax, m}, {d.aDiffMin, m}, {d.cDiffMin, m}, {d.aValueMean, m}, {d.cValueMean, m}});
-  FitY(panel, ZDIAGPANEL_COUNTSGRAPH, n,
-       {{d.aCountsLimit, m},
-        {d.cCountsLimit, m},
-        {d.refCountsLimit, m},
-        {d.aCountsMin, m},
-        {d.cCountsMin, m},
-        {d.refCountsMin, m}});
-  FitY(panel, ZDIAGPANEL_NONCONFGRAPH, n,
-       {{d.aNonConfLimit, m}, {d.cNonConfLimit, m}, {d.aNonConf, m}, {d.cNonConf, m}});
-  FitY(panel, ZDIAGPANEL_NOISEGRAPH, n, {{d.aNoiseLimit, m}, {d.cNoiseLimit, m}, {d.aNoise, m}, {d.cNoise, m}});
-
-  SetCtrlVal(panel, ZDIAGPANEL_TEMPMEAN, d.tempMean);
-  SetCtrlVal(panel, ZDIAGPANEL_TEMPSDEV, d.tempSdev);
-  if (hasDepth) {
-    SetCtrlVal(panel, ZDIAGPANEL_DEPTHMEAN, d.depthMean);
-    SetCtrlVal(panel, ZDIAGPANEL_DEPTHSDEV, d.depthSdev);
-  } else {
-    SetCtrlAttribute(panel, ZDIAGPANEL_DEPTHMEAN, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(panel, ZDIAGPANEL_DEPTHSDEV, ATTR_VISIBLE, 0);
-  }
-  for (int graph : graphs) {
-    SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 1);
-    RefreshGraph(panel, graph);
-  }
+void ZephylRedrawDiag(int panel, const DiagData& data, int hasDepth) {
+  RedrawDiag(panel, data, hasDepth, kZephylDiagPanel);
 }

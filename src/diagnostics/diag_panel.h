@@ -1,8 +1,35 @@
-// Drawing of the diagnostics panel: one series per call, the legend, and the redraw of the nine-
-// wavelength meter's three graphs and four indicators after every good sample.
+// Drawing of the self-check panels: one series per call, the legend, and the redraw of a panel's
+// graphs and four indicators after every good sample.
 #pragma once
 
+#include <vector>
+
 struct DiagData;
+
+// The controls of a self-check panel and how it is drawn.
+struct DiagPanelLayout {
+  int resource;      // the panel in marsolt.uir
+  int calGraph;      // calibration values against their limits
+  int countsGraph;   // smallest raw counts against their limits
+  int nonConfGraph;  // nonconformity against its limit; 0 on a panel without that graph
+  int noiseGraph;    // noise against its limit
+  int legend;
+  int tempMean, tempSdev, depthMean, depthSdev;  // the indicators
+  int done;                                      // the button that ends the run
+  // Measurements (and the legend) as solid lines; else as marked points.
+  bool lines;
+  // Every channel drawn at the reference's wavelengths and positions in use (refWavelengths, refMask);
+  // else each channel at its own.
+  bool sharedWavelengths;
+
+  // The graphs in drawing order: calibration, counts, nonconformity where there is one, noise.
+  std::vector<int> Graphs() const;
+};
+
+// The nine-wavelength meter's panel (three graphs, measurements as points) and the hyperspectral
+// meter's (four graphs, lines, one wavelength per position for all channels).
+extern const DiagPanelLayout kQuorlDiagPanel;
+extern const DiagPanelLayout kZephylDiagPanel;
 
 // Channel colours of the graphs.
 constexpr int kDiagColorA = 0xFF0000;
@@ -19,6 +46,8 @@ void DiagDrawLegend(int panel, int graph, bool lines);
 void DiagSetupLegend(int panel, int graph);
 // The x axis of a graph over the wavelengths in use, with a little room on either side.
 void DiagFitWavelengths(int panel, int graph, const DiagData& data);
+// A panel just loaded: the x axes over the wavelengths in `data`, and the legend.
+void DiagPreparePanel(int panel, const DiagPanelLayout& layout, const DiagData& data);
 // Rebuilds the Quorl panel from the statistics in `data`.
 void QuorlRedrawDiag(int panel, const DiagData& data, int hasDepth);
 

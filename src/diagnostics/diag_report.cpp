@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/source.h"
 #include "core/status.h"
 #include "diagnostics/diag_data.h"
 #include "platform/platform.h"
@@ -13,6 +14,26 @@ constexpr int kDirectorySize = 261;  // "ReportDirectory": at most 260 character
 constexpr double kSurfaceDepth = 0.5;
 constexpr double kLowestTemp = 0.0;
 constexpr double kHighestTemp = 50.0;
+constexpr const char* kItemFormat = "%0.1lf ";
+
+// The entries of one channel the report judges, packed to the front, so that the sections count ten
+// to a line among those alone.
+struct Judged {
+  int n = 0;
+  double values[DiagData::kMaxWavelengths] = {};
+  double limits[DiagData::kMaxWavelengths] = {};
+  double wavelengths[DiagData::kMaxWavelengths] = {};
+
+  Judged(const DiagData& d, bool inUseOnly, const double* channelWavelengths, const double* v, const double* l) {
+    for (int i = 0; i < d.n; ++i) {
+      if (inUseOnly && !d.refMask[i]) continue;
+      values[n] = v[i];
+      limits[n] = l ? l[i] : 0.0;
+      wavelengths[n] = inUseOnly ? d.refWavelengths[i] : channelWavelengths[i];
+      ++n;
+    }
+  }
+};
 
 }  // namespace
 
@@ -37,6 +58,72 @@ int DiagReportChooseFile(std::string* path) {
   }
   *path = chosen;
   return SUCCESS;
+}
+
+int DiagReportSave(const std::function<void(FILE* file)>& write) {
+  std::string path;
+  int result = DiagReportChooseFile(&path);
+  if (result != SUCCESS) return result;
+  return DiagReportWriteFile(path, write);
+}
+
+void DiagReportHeader(FILE* file, Source& meter) {
+  std::string id;
+  meter.GetID(id);
+  std::fprintf(file, "Marsolt diagnostics report for meter %s, s/n %08X\n", id.c_str(),
+               static_cast<unsigned>(meter.GetSerialnum()));
+  std::fprintf(file, "Diagnostics run at %s on %s\n\n", TimeStr().c_str(), DateStr().c_str());
+}
+
+void DiagReportLimits(FILE* file, std::initializer_list<DiagLimit> limits) {
+  std::fprintf(file, "The following limits were used:\n");
+  for (const DiagLimit& limit : limits) DiagReportLimit(file, limit.label, limit.value, limit.format);
+}
+
+void DiagReportChecks(FILE* file, const DiagData& d, const DiagChecks& checks) {
+  if (d.samples < 1) {
+    std::fprintf(file, "\nNo sample was taken: nothing was checked.\n\n");
+    return;
+  }
+  const auto section = [&](const char* heading, const char* intro, const double* wavelengths, const double* limits,
+                           const double* values, int isMaximum) {
+    const Judged judged(d, checks.inUseOnly, wavelengths, values, limits);
+    DiagReportOne(file, heading, intro, kItemFormat, judged.limits, judged.values, judged.wavelengths, judged.n,
+                  isMaximum);
+  };
+  const auto saturation = [&](const double* maxima) {
+    const Judged judged(d, checks.inUseOnly, d.refWavelengths, maxima, nullptr);
+    DiagReportSaturation(file, judged.values, judged.n, checks.saturatedAtMost);
+  };
+  const char* counts = "\n\tThe counts for the following wavelengths are below the recommended limit:\n\t";
+  const char* nonConf = "\n\tThe following wavelengths exceed the recommended limit for nonconformity:\n\t";
+  const char* noise = "\n\tThe following wavelengths exceed the recommended noise limit:\n\t";
+  section(
+      "\nCalibration - C positive: ", "\n\tThe C value for the following wavelengths exceed previous calibration:\n\t",
+      d.cWavelengths, d.cDiffMax, d.cValueMean, 1);
+  section(
+      "\nCalibration - A positive: ", "\n\tThe A value for the following wavelengths exceed previous calibration:\n\t",
+      d.aWavelengths, d.aDiffMax, d.aValueMean, 1);
+  section("\nCalibration - C negative: ",
+          "\n\tThe C value for the following wavelengths exceed (negative) previous calibration:\n\t", d.cWavelengths,
+          d.cDiffMin, d.cValueMean, 0);
+  section("\nCalibration - A negative: ",
+          "\n\tThe A value for the following wavelengths exceed (negative) previous calibration:\n\t", d.aWavelengths,
+          d.aDiffMin, d.aValueMean, 0);
+  section("\nRaw counts - Reference: ", counts, d.refWavelengths, d.refCountsLimit, d.refCountsMin, 0);
+  saturation(d.refCountsMax);
+  section("\nRaw counts - C channel: ", counts, d.cWavelengths, d.cCountsLimit, d.cCountsMin, 0);
+  saturation(d.cCountsMax);
+  section("\nRaw counts - A channel: ", counts, d.aWavelengths, d.aCountsLimit, d.aCountsMin, 0);
+  saturation(d.aCountsMax);
+  if (checks.nonConformity) {
+    // The headings' spelling is the report's own: logs are compared by it.
+    section("\nNoncomformity - C: ", nonConf, d.cWavelengths, d.cNonConfLimit, d.cNonConf, 1);
+    section("\nNoncomformity - A: ", nonConf, d.aWavelengths, d.aNonConfLimit, d.aNonConf, 1);
+  }
+  section("\nNoise - C: ", noise, d.cWavelengths, d.cNoiseLimit, d.cNoise, 1);
+  section("\nNoise - A: ", noise, d.aWavelengths, d.aNoiseLimit, d.aNoise, 1);
+  DiagReportSensors(file, d, checks.hasDepth, checks.maxTempSdev, checks.maxDepthSdev);
 }
 
 void DiagReportOne(FILE* file, const char* heading, const char* intro, const char* itemFormat, const double* limits,

@@ -3,7 +3,7 @@
 // slightly negative difference left by rounding gives no NaN.
 #pragma once
 
-struct DiagData;
+#include "diagnostics/diag_data.h"
 
 double DiagMean(const double* x, int count);
 double DiagSdev(const double* x, int count, double* mean);
@@ -22,3 +22,22 @@ double DiagNonConformity(const double* rawMean, const int* inUse, int n, int ski
 // The noise limit's factor at position i: exp(wavelengths[n-1] / wavelengths[i] - 1), larger towards
 // shorter wavelengths; 1 when the label is missing.
 double DiagNoiseFactor(const double* wavelengths, int n, int i);
+
+// The limits at each of the n positions from a meter configuration's (any class with these fields):
+// the noise limits grow towards shorter wavelengths (DiagNoiseFactor over each channel's wavelengths),
+// the calibration limits are plus and minus the largest difference, the counts limits the smallest
+// counts.
+template <class Config>
+void DiagSetLimits(DiagData& d, const Config& cfg) {
+  for (int i = 0; i < d.n; ++i) {
+    d.aNoiseLimit[i] = DiagNoiseFactor(d.aWavelengths, d.n, i) * cfg.maxANoise;
+    d.cNoiseLimit[i] = DiagNoiseFactor(d.cWavelengths, d.n, i) * cfg.maxCNoise;
+    d.aDiffMax[i] = cfg.maxADifference;
+    d.cDiffMax[i] = cfg.maxCDifference;
+    d.aDiffMin[i] = -cfg.maxADifference;
+    d.cDiffMin[i] = -cfg.maxCDifference;
+    d.aCountsLimit[i] = cfg.minACounts;
+    d.cCountsLimit[i] = cfg.minCCounts;
+    d.refCountsLimit[i] = cfg.minRCounts;
+  }
+}

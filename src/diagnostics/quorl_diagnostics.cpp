@@ -4,25 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <string>
 
-#include "core/error.h"
-#include "core/main_panel.h"
 #include "core/status.h"
 #include "diagnostics/diag_data.h"
 #include "diagnostics/diag_panel.h"
 #include "diagnostics/diag_report.h"
+#include "diagnostics/diag_run.h"
 #include "diagnostics/diag_stats.h"
 #include "input/quorl_meter.h"
-#include "marsolt_uir.h"
-#include "platform/platform.h"
-#include "platform/system.h"
 
 namespace {
 
 constexpr double kSilenceSeconds = 2.0;
-constexpr double kSecondsPerDay = 86400.0;
 // The smallest signal-to-reference ratio taken: a dark detector reads as a large, finite value.
 constexpr double kSmallestRatio = 0.0005;
 
@@ -59,18 +52,7 @@ int QuorlMeter::StartDiagnostics(DiagData& d) {
     d.refMask[i] = traceMap[i] != 0 ? 1 : 0;
   }
 
-  const MeterConfig& cfg = *GetConfig();
-  for (int i = 0; i < d.n; ++i) {
-    d.aNoiseLimit[i] = DiagNoiseFactor(d.aWavelengths, d.n, i) * cfg.maxANoise;
-    d.cNoiseLimit[i] = DiagNoiseFactor(d.cWavelengths, d.n, i) * cfg.maxCNoise;
-    d.aDiffMax[i] = cfg.maxADifference;
-    d.cDiffMax[i] = cfg.maxCDifference;
-    d.aDiffMin[i] = -cfg.maxADifference;
-    d.cDiffMin[i] = -cfg.maxCDifference;
-    d.aCountsLimit[i] = cfg.minACounts;
-    d.cCountsLimit[i] = cfg.minCCounts;
-    d.refCountsLimit[i] = cfg.minRCounts;
-  }
+  DiagSetLimits(d, *GetConfig());
   return result;
 }
 
@@ -131,114 +113,23 @@ int QuorlMeter::RefreshDiagnostics(DiagData& d, int panel, int& slot, int sample
   return SUCCESS;
 }
 
-int QuorlMeter::Diagnostics() {
-  std::unique_ptr<DiagData> data = DiagData_New();
-  if (!data) return ERR_OUT_OF_MEMORY;
-  if (!buffer) return ERR_NOT_CONNECTED;
-
-  Message_Show("\nInitializing diagnostics...");
-  int status = StartDiagnostics(*data);
-  Message_Hide();
-  if (status != SUCCESS && status != ERR_SERIAL_MISMATCH) return status;
-
-  const int panel = LoadPanel(MainPanelID, MakePathname(GetProjectDir(), "marsolt.uir"), DIAGPANEL);
-  if (panel < 0) return ERR_OUT_OF_MEMORY;
-  for (int graph : {DIAGPANEL_CALGRAPH, DIAGPANEL_COUNTSGRAPH, DIAGPANEL_NOISEGRAPH}) {
-    DiagFitWavelengths(panel, graph, *data);
-  }
-  DiagSetupLegend(panel, DIAGPANEL_LEGEND);
-  DiagDrawLegend(panel, DIAGPANEL_LEGEND, false);
-  InstallPopup(panel);
-
-  int slot = 0;
-  int samples = 0;
-  double lastData = Timer();
-  bool done = false;
-  while (!done && (status == SUCCESS || status == ERR_SERIAL_MISMATCH || status == ERR_NO_DATA)) {
-    int eventPanel = 0;
-    int control = 0;
-    if (GetUserEvent(0, &eventPanel, &control)) {
-      if (eventPanel == panel && control == DIAGPANEL_DONE) done = true;
-      continue;
-    }
-    if (CanRead()) {
-      status = RefreshDiagnostics(*data, panel, slot, samples + 1);
-      if (status == SUCCESS) {
-        ++samples;
-        lastData = Timer();
-      }
-    } else {
-      double now = Timer();
-      if (now < lastData) now += kSecondsPerDay;
-      if (now - lastData > kSilenceSeconds) {
-        status = ERR_TIMED_OUT;
-      } else {
-        WaitForEvents(0.02);
-      }
-    }
-  }
-  RemovePopup(panel);
-  DiscardPanel(panel);
-  DiagReport(*data);
-  return status;
-}
+int QuorlMeter::Diagnostics() { return DiagRun(*this, buffer != nullptr, kQuorlDiagPanel, kSilenceSeconds); }
 
 int QuorlMeter::DiagReport(DiagData& data) {
-  std::string path;
-  int result = DiagReportChooseFile(&path);
-  if (result != SUCCESS) return result;
-  return DiagReportWriteFile(path, [&](FILE* file) { WriteDiagReport(file, data); });
+  return DiagReportSave([&](FILE* file) { WriteDiagReport(file, data); });
 }
 
 void QuorlMeter::WriteDiagReport(FILE* file, const DiagData& d) {
-  std::string id;
-  GetID(id);
-  std::fprintf(file, "Marsolt diagnostics report for meter %s, s/n %08X\n", id.c_str(),
-               static_cast<unsigned>(GetSerialnum()));
-  std::fprintf(file, "Diagnostics run at %s on %s\n\n", TimeStr().c_str(), DateStr().c_str());
+  DiagReportHeader(file, *this);
   const MeterConfig& cfg = *GetConfig();
-  std::fprintf(file, "The following limits were used:\n");
-  DiagReportLimit(file, "maximum A difference = ", cfg.maxADifference);
-  DiagReportLimit(file, "maximum C difference = ", cfg.maxCDifference);
-  DiagReportLimit(file, "minimum A counts     = ", cfg.minACounts);
-  DiagReportLimit(file, "minimum C counts     = ", cfg.minCCounts);
-  DiagReportLimit(file, "minimum Ref counts   = ", cfg.minRCounts);
-  DiagReportLimit(file, "maximum A noise      = ", cfg.maxANoise);
-  DiagReportLimit(file, "maximum C noise      = ", cfg.maxCNoise);
-  DiagReportLimit(file, "maximum Temp Sdev    = ", cfg.maxTempSdev);
-  DiagReportLimit(file, "maximum Depth Sdev   = ", cfg.maxDepthSdev);
-
-  // Without a good sample there is nothing to judge: the report says so instead of failing every
-  // check on empty statistics.
-  if (d.samples < 1) {
-    std::fprintf(file, "\nNo sample was taken: nothing was checked.\n\n");
-    return;
-  }
-
-  const int n = d.n;
-  const char* item = "%0.1lf ";
-  const char* counts = "\n\tThe counts for the following wavelengths are below the recommended limit:\n\t";
-  const char* noise = "\n\tThe following wavelengths exceed the recommended noise limit:\n\t";
-  DiagReportOne(file, "\nCalibration - C positive: ",
-                "\n\tThe C value for the following wavelengths exceed previous calibration:\n\t", item, d.cDiffMax,
-                d.cValueMean, d.cWavelengths, n, 1);
-  DiagReportOne(file, "\nCalibration - A positive: ",
-                "\n\tThe A value for the following wavelengths exceed previous calibration:\n\t", item, d.aDiffMax,
-                d.aValueMean, d.aWavelengths, n, 1);
-  DiagReportOne(file, "\nCalibration - C negative: ",
-                "\n\tThe C value for the following wavelengths exceed (negative) previous calibration:\n\t", item,
-                d.cDiffMin, d.cValueMean, d.cWavelengths, n, 0);
-  DiagReportOne(file, "\nCalibration - A negative: ",
-                "\n\tThe A value for the following wavelengths exceed (negative) previous calibration:\n\t", item,
-                d.aDiffMin, d.aValueMean, d.aWavelengths, n, 0);
-  DiagReportOne(file, "\nRaw counts - Reference: ", counts, item, d.refCountsLimit, d.refCountsMin, d.refWavelengths, n,
-                0);
-  DiagReportSaturation(file, d.refCountsMax, n);
-  DiagReportOne(file, "\nRaw counts - C channel: ", counts, item, d.cCountsLimit, d.cCountsMin, d.cWavelengths, n, 0);
-  DiagReportSaturation(file, d.cCountsMax, n);
-  DiagReportOne(file, "\nRaw counts - A channel: ", counts, item, d.aCountsLimit, d.aCountsMin, d.aWavelengths, n, 0);
-  DiagReportSaturation(file, d.aCountsMax, n);
-  DiagReportOne(file, "\nNoise - C: ", noise, item, d.cNoiseLimit, d.cNoise, d.cWavelengths, n, 1);
-  DiagReportOne(file, "\nNoise - A: ", noise, item, d.aNoiseLimit, d.aNoise, d.aWavelengths, n, 1);
-  DiagReportSensors(file, d, HasDepth(), cfg.maxTempSdev, cfg.maxDepthSdev);
+  DiagReportLimits(file, {{"maximum A difference = ", cfg.maxADifference},
+                          {"maximum C difference = ", cfg.maxCDifference},
+                          {"minimum A counts     = ", cfg.minACounts},
+                          {"minimum C counts     = ", cfg.minCCounts},
+                          {"minimum Ref counts   = ", cfg.minRCounts},
+                          {"maximum A noise      = ", cfg.maxANoise},
+                          {"maximum C noise      = ", cfg.maxCNoise},
+                          {"maximum Temp Sdev    = ", cfg.maxTempSdev},
+                          {"maximum Depth Sdev   = ", cfg.maxDepthSdev}});
+  DiagReportChecks(file, d, {.hasDepth = HasDepth(), .maxTempSdev = cfg.maxTempSdev, .maxDepthSdev = cfg.maxDepthSdev});
 }

@@ -103,4 +103,12 @@ TEST(DiagReport, SensorLines) {
   }
 }
 
+TEST(DiagReport, ChecksWithoutAGoodSampleSayNothingWasChecked) {
+  auto data = DiagData_New();
+  data->n = 9;
+  const DiagChecks checks = {.nonConformity = true, .hasDepth = 1, .maxTempSdev = 0.05, .maxDepthSdev = 0.02};
+  EXPECT_EQ(Written([&](FILE* f) { DiagReportChecks(f, *data, checks); }),
+            "\nNo sample was taken: nothing was checked.\n\n");
+}
+
 }  // namespace
