@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "files/config.h"
+#include "files/trace_table_config.h"
 
 class DPort;
 class Meter;
@@ -41,26 +41,18 @@ struct ZephylTraceInfo {
   int32_t color = 0;
 };
 
-class ZephylMeterConfig : public Config {
+class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTraceInfo, ZephylTraceInfo::kMaxBins> {
  public:
-  static constexpr int kMaxBins = ZephylTraceInfo::kMaxBins;
-  static constexpr int kMaxTraces = 256;
   static constexpr int kLimitCount = 11;
 
   ZephylMeterConfig(int traceCount, int inTraceCount);
 
   // An empty configuration for the meter's trace counts (no records until read or copied).
   static int New(std::unique_ptr<ZephylMeterConfig>& config, int traceCount, int inTraceCount);
-  static int New(std::unique_ptr<Config>& config, int traceCount, int inTraceCount);
+  using TraceTableConfig::New;
 
   // Raises `version` to 2 first when it is lower. ERR_CANT_WRITE_CONFIG without records.
   int WriteConfig(FILE* stream) override;
-  // On a failure from the records on, the configuration is left without records.
-  int ReadConfig(FILE* stream) override;
-  int CopyConfig(Config& destination) const override;
-  int CompConfig(const Config& other) const override;
-  int GetColors(int colors[]) const override;
-  int GetWavelengths(double wavelengths[]) const override;
   int GetHeading(int index, char heading[]) const override;
   // The editing dialog (zephyl_config_editor.cpp): 1 after OK with `changed` saying whether anything
   // differs, ERR_CANCELLED after Cancel (nothing changed). Set parameters acts on the meter at once.
@@ -77,9 +69,6 @@ class ZephylMeterConfig : public Config {
   // speed through `port`, which is then open at `baudRate`.
   int SetParams(DPort* port, int wavelengthCount, int32_t baudRate);
 
-  int32_t tempBinCount = 0;
-  double tempBins[kMaxBins] = {};
-  std::unique_ptr<ZephylTraceInfo[]> traces;  // traceCount records; null until read or copied
   int8_t skip = 1;
   double maxANoise = 0.0;
   double maxCNoise = 0.0;
@@ -94,7 +83,10 @@ class ZephylMeterConfig : public Config {
   double maxDepthSdev = 0.0;
 
  private:
-  int ReadBody(FILE* stream);
+  int ReadBody(FILE* stream) override;
+  void CopyFields(ZephylMeterConfig& target) const override;
+  bool SameFields(const ZephylMeterConfig& other) const override;
+  bool SameTrace(int index, const ZephylMeterConfig& other) const override;
   double* Limits(int index);
   const double* Limits(int index) const;
 };
