@@ -6,10 +6,12 @@
 #include "core/colors.h"
 #include "core/device_types.h"
 #include "core/error.h"
+#include "core/main_panel.h"
 #include "core/status.h"
 #include "files/config.h"
 #include "input/meter.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 void ShowDialogError(int panel, int status, const char* text) {
   RemovePopup(panel);
@@ -55,6 +57,22 @@ bool ReadColor(int panel, int ring, int* color) {
 ConfigDialog::ConfigDialog(Config& work, Meter* meter, int panel, const ConfigDialogControls& controls,
                            const ConfigDialogTraits& traits, int count)
     : config_(work), meter_(meter), panel_(panel), controls_(controls), traits_(traits), count_(count) {}
+
+int RunConfigPanel(int panelId, const std::function<bool(int panel)>& edit) {
+  const int panel = LoadPanel(MainPanelID, MakePathname(GetProjectDir(), "marsolt.uir"), panelId);
+  if (panel < 0) return ERR_OUT_OF_MEMORY;
+  const bool accepted = edit(panel);
+  DiscardPanel(panel);
+  return accepted ? SUCCESS : ERR_CANCELLED;
+}
+
+bool ConfigDialog::Edit() {
+  Fill();
+  InstallPopup(panel_);
+  const bool accepted = Run();
+  RemovePopup(panel_);
+  return accepted;
+}
 
 void ConfigDialog::Fill() {
   ClearListCtrl(panel_, controls_.traces);

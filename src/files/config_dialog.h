@@ -3,6 +3,11 @@
 // selected trace's fields, the fields every configuration has, and the dialog loop with its actions.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "core/status.h"
+
 class Config;
 class DPort;
 class Meter;
@@ -49,9 +54,9 @@ class ConfigDialog {
   ConfigDialog(const ConfigDialog&) = delete;
   ConfigDialog& operator=(const ConfigDialog&) = delete;
 
-  void Fill();
-  // Runs the dialog until OK (with a type that fits the trace count) or Cancel; true after OK.
-  bool Run();
+  // Fills the panel and shows it as a popup until OK (with a type that fits the trace count) or
+  // Cancel; true after OK.
+  bool Edit();
 
  protected:
   ConfigDialog(Config& work, Meter* meter, int panel, const ConfigDialogControls& controls,
@@ -92,8 +97,32 @@ class ConfigDialog {
   int shown_ = 0;
 
  private:
+  void Fill();
+  bool Run();
   bool Accept();
   void ZeroDepth();
   void RunCalibration();
   void ZeroOffsets();
 };
+
+// Loads panel `panelId` (ERR_OUT_OF_MEMORY when it cannot be), hands it to `edit` and discards it:
+// SUCCESS when `edit` returns true (OK), ERR_CANCELLED otherwise.
+int RunConfigPanel(int panelId, const std::function<bool(int panel)>& edit);
+
+// The editing of `config` on a working copy, with the editor that `make(work, panel)` builds on panel
+// `panelId`: only OK copies the working copy back (after `accept(work)`), with `changed` telling
+// whether anything differs, so Cancel (ERR_CANCELLED) leaves the configuration exactly as it was.
+template <class Model, class Make, class Accept>
+int EditWorkingCopy(Model& config, int* changed, int panelId, Make make, Accept accept) {
+  if (changed) *changed = 0;
+  std::unique_ptr<Model> work;
+  int status = Model::New(work, config.traceCount, config.inTraceCount);
+  if (status != SUCCESS) return status;
+  status = config.CopyConfig(*work);
+  if (status != SUCCESS) return status;
+  status = RunConfigPanel(panelId, [&](int panel) { return make(*work, panel).Edit(); });
+  if (status != SUCCESS) return status;
+  if (changed) *changed = config.CompConfig(*work) ? 0 : 1;
+  accept(*work);
+  return work->CopyConfig(config);
+}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/colors.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kLimitCount = 9;
+constexpr int kLimitCount = static_cast<int>(std::size(MeterConfig::kLimits));
 
 }  // namespace
 
@@ -132,44 +133,12 @@ int MeterConfig::ReadBody(FILE* stream) {
     if (std::fscanf(stream, "%d", &caps) != 1) caps = auxCaps;
     ignore(stream, '\n');
   }
-  maxANoise = limits[0];
-  maxCNoise = limits[1];
-  maxADifference = limits[2];
-  maxCDifference = limits[3];
-  minACounts = limits[4];
-  minCCounts = limits[5];
-  minRCounts = limits[6];
-  maxTempSdev = limits[7];
-  maxDepthSdev = limits[8];
+  SetLimits(limits);
   auxCaps = caps;
 
   if (std::ferror(stream)) return ERR_CFG_PREMATURE_EOF;
   traces = std::move(table);
   return SUCCESS;
-}
-
-void MeterConfig::CopyFields(MeterConfig& target) const {
-  target.maxANoise = maxANoise;
-  target.maxCNoise = maxCNoise;
-  target.maxADifference = maxADifference;
-  target.maxCDifference = maxCDifference;
-  target.minACounts = minACounts;
-  target.minCCounts = minCCounts;
-  target.minRCounts = minRCounts;
-  target.maxTempSdev = maxTempSdev;
-  target.maxDepthSdev = maxDepthSdev;
-}
-
-bool MeterConfig::SameFields(const MeterConfig& that) const {
-  const double mine[] = {maxANoise,  maxCNoise,  maxADifference, maxCDifference, minACounts,
-                         minCCounts, minRCounts, maxTempSdev,    maxDepthSdev};
-  const double theirs[] = {that.maxANoise,  that.maxCNoise,  that.maxADifference, that.maxCDifference,
-                           that.minACounts, that.minCCounts, that.minRCounts,     that.maxTempSdev,
-                           that.maxDepthSdev};
-  for (int i = 0; i < kLimitCount; ++i) {
-    if (!ConfigValuesMatch(mine[i], theirs[i])) return false;
-  }
-  return true;
 }
 
 bool MeterConfig::SameTrace(int index, const MeterConfig& other) const {

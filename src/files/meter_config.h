@@ -78,12 +78,15 @@ class MeterConfig : public TraceTableConfig<MeterConfig, TraceInfo, TraceInfo::k
   double maxTempSdev = 0.0;
   double maxDepthSdev = 0.0;
   int32_t auxCaps = 0;
+  // The self-check limits, in the order of the file.
+  static constexpr double MeterConfig::* kLimits[] = {
+      &MeterConfig::maxANoise,  &MeterConfig::maxCNoise,  &MeterConfig::maxADifference,
+      &MeterConfig::maxCDifference, &MeterConfig::minACounts, &MeterConfig::minCCounts,
+      &MeterConfig::minRCounts, &MeterConfig::maxTempSdev, &MeterConfig::maxDepthSdev};
 
  private:
   int ReadBody(FILE* stream) override;
   int WriteBody(FILE* stream) const;
-  void CopyFields(MeterConfig& target) const override;
-  bool SameFields(const MeterConfig& other) const override;
   bool SameTrace(int index, const MeterConfig& other) const override;
 };
 

@@ -1,17 +1,13 @@
 // The configuration editor of the a/c meters and their calibrations in a reference medium (pure
 // water). The dialog edits a working copy; only OK copies it back, so Cancel leaves the meter's
 // configuration exactly as it was.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "core/colors.h"
-#include "core/device_types.h"
-#include "core/error.h"
-#include "core/main_panel.h"
 #include "core/source_line.h"
 #include "core/status.h"
 #include "files/calibration_records.h"
@@ -22,7 +18,6 @@
 #include "input/meter.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -127,27 +122,9 @@ class ConfigEditor : public ConfigDialog {
 }  // namespace
 
 int MeterConfig::EditConfig(Meter* meter, int* changed) {
-  if (changed) *changed = 0;
-  std::unique_ptr<MeterConfig> work;
-  int status = MeterConfig::New(work, traceCount, inTraceCount);
-  if (status != SUCCESS) return status;
-  status = CopyConfig(*work);
-  if (status != SUCCESS) return status;
-
-  const int panel = LoadPanel(MainPanelID, MakePathname(GetProjectDir(), "marsolt.uir"), CONFIGPANEL);
-  if (panel < 0) return ERR_OUT_OF_MEMORY;
-
-  ConfigEditor editor(*work, meter, panel);
-  editor.Fill();
-  InstallPopup(panel);
-  const bool accepted = editor.Run();
-  RemovePopup(panel);
-  DiscardPanel(panel);
-
-  if (!accepted) return ERR_CANCELLED;
-  if (changed) *changed = CompConfig(*work) ? 0 : 1;
-  work->auxCaps = auxCaps;
-  return work->CopyConfig(*this);
+  return EditWorkingCopy(
+      *this, changed, CONFIGPANEL, [meter](MeterConfig& work, int panel) { return ConfigEditor(work, meter, panel); },
+      [this](MeterConfig& work) { work.auxCaps = auxCaps; });
 }
 
 int MeterConfig::Calibrate(Meter* meter, int sampleCount, int calibrateA, int calibrateC) {

@@ -1,7 +1,8 @@
-// TraceTableConfig: what the configurations with a temperature-bin table and a table of trace records
-// have in common, whatever a record holds: making, reading, copying and comparing the tables, and the
-// colours and wavelengths of the records. A model's class names its record type and bin limit, reads
-// the rest of its file in ReadBody and adds its own fields through the hooks below. Also the pieces of
+// TraceTableConfig: what the configurations with a temperature-bin table, a table of trace records and
+// self-check limits have in common, whatever a record holds: making, reading, copying and comparing
+// the tables and limits, and the colours and wavelengths of the records. A model's class names its
+// record type and bin limit, lists its limits in `kLimits` (members of type double, in the order of
+// the file), reads the rest of its file in ReadBody and adds its own fields through the hooks below. Also the pieces of
 // reading such a file that the models share.
 #pragma once
 
@@ -75,6 +76,7 @@ class TraceTableConfig : public Config {
     }
     target->tempBinCount = ClampedBins(tempBinCount);
     std::copy(tempBins, tempBins + target->tempBinCount, target->tempBins);
+    for (auto limit : Derived::kLimits) target->*limit = Self().*limit;
     CopyFields(*target);
     return SUCCESS;
   }
@@ -86,6 +88,9 @@ class TraceTableConfig : public Config {
       if (!ConfigValuesMatch(tempBins[j], that->tempBins[j])) return 0;
     }
     if (!SameFields(*that)) return 0;
+    for (auto limit : Derived::kLimits) {
+      if (!ConfigValuesMatch(Self().*limit, that->*limit)) return 0;
+    }
     if (!traces || !that->traces) return !traces && !that->traces ? 1 : 0;
     for (int k = 0; k < traceCount; ++k) {
       if (!SameTrace(k, *that)) return 0;
@@ -118,12 +123,19 @@ class TraceTableConfig : public Config {
     return std::unique_ptr<Trace[]>(new (std::nothrow) Trace[count]());
   }
   static int ClampedBins(int count) { return std::clamp(count, 0, MaxBins); }
+  // The limits from `values`, in the order of Derived::kLimits.
+  void SetLimits(const double values[]) {
+    for (auto limit : Derived::kLimits) static_cast<Derived&>(*this).*limit = *values++;
+  }
 
   // The model's part of the file after the common lines.
   virtual int ReadBody(FILE* stream) = 0;
-  // The model's own fields besides the tables: copied last, compared before the records.
-  virtual void CopyFields(Derived& target) const = 0;
-  virtual bool SameFields(const Derived& other) const = 0;
+  // The model's own fields besides the tables and limits: copied last, compared before the records.
+  virtual void CopyFields(Derived&) const {}
+  virtual bool SameFields(const Derived&) const { return true; }
   // Record `index` of both, when both have records.
   virtual bool SameTrace(int index, const Derived& other) const = 0;
+
+ private:
+  const Derived& Self() const { return static_cast<const Derived&>(*this); }
 };

@@ -9,7 +9,6 @@
 
 #include "core/colors.h"
 #include "core/device_types.h"
-#include "core/main_panel.h"
 #include "core/status.h"
 #include "files/config_dialog.h"
 #include "files/meter_config.h"
@@ -17,7 +16,6 @@
 #include "input/meter.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -170,13 +168,6 @@ class ZephylConfigEditor : public ConfigDialog {
 }  // namespace
 
 int ZephylMeterConfig::EditConfig(Meter* meter, int* changed) {
-  if (changed) *changed = 0;
-  std::unique_ptr<ZephylMeterConfig> work;
-  int status = ZephylMeterConfig::New(work, traceCount, inTraceCount);
-  if (status != SUCCESS) return status;
-  status = CopyConfig(*work);
-  if (status != SUCCESS) return status;
-
   // The skip the meter itself reported at its last reset; a meter that has not been reset (or has no
   // port) reports none, and the configuration's own stands in. It is kept aside rather than written
   // into this configuration, so that Cancel leaves the configuration as it was.
@@ -187,22 +178,14 @@ int ZephylMeterConfig::EditConfig(Meter* meter, int* changed) {
     if (info[0] >= 1 && info[0] <= 4) meterSkip = info[0];
   }
 
-  const int panel = LoadPanel(MainPanelID, MakePathname(GetProjectDir(), "marsolt.uir"), ZCONFIGPANEL);
-  if (panel < 0) return ERR_OUT_OF_MEMORY;
-
-  ZephylConfigEditor editor(*work, meter, panel, meterSkip);
-  editor.Fill();
-  InstallPopup(panel);
-  const bool accepted = editor.Run();
-  RemovePopup(panel);
-  DiscardPanel(panel);
-
-  if (!accepted) return ERR_CANCELLED;
-  if (changed) *changed = CompConfig(*work) ? 0 : 1;
-  // Offsets calibrated at one spacing of the wavelengths do not cover the wavelengths of another.
-  if (work->skip > 0 && meterSkip > 0 && work->skip % meterSkip != 0) {
-    GenericMessagePopup("Warning - Calibration in question",
-                        "Some traces may be not correctly calibrated.\nYou may want to recalibrate.", {"OK"});
-  }
-  return work->CopyConfig(*this);
+  return EditWorkingCopy(
+      *this, changed, ZCONFIGPANEL,
+      [meter, meterSkip](ZephylMeterConfig& work, int panel) { return ZephylConfigEditor(work, meter, panel, meterSkip); },
+      [meterSkip](ZephylMeterConfig& work) {
+        // Offsets calibrated at one spacing of the wavelengths do not cover the wavelengths of another.
+        if (work.skip > 0 && meterSkip > 0 && work.skip % meterSkip != 0) {
+          GenericMessagePopup("Warning - Calibration in question",
+                              "Some traces may be not correctly calibrated.\nYou may want to recalibrate.", {"OK"});
+        }
+      });
 }

@@ -36,15 +36,6 @@ int ZephylMeterConfig::New(std::unique_ptr<ZephylMeterConfig>& config, int trace
   return config ? SUCCESS : ERR_OUT_OF_MEMORY;
 }
 
-double* ZephylMeterConfig::Limits(int index) {
-  double* const limits[kLimitCount] = {&maxANoise,      &maxCNoise,      &maxANonConform, &maxCNonConform,
-                                       &maxADifference, &maxCDifference, &minACounts,     &minCCounts,
-                                       &minRCounts,     &maxTempSdev,    &maxDepthSdev};
-  return limits[index];
-}
-
-const double* ZephylMeterConfig::Limits(int index) const { return const_cast<ZephylMeterConfig*>(this)->Limits(index); }
-
 int ZephylMeterConfig::WriteConfig(FILE* stream) {
   // Without the wavelength records there is no complete file to write.
   if (!traces) return ERR_CANT_WRITE_CONFIG;
@@ -116,7 +107,7 @@ int ZephylMeterConfig::ReadBody(FILE* stream) {
     if (!ReadNumbers(stream, limits, kLimitCount)) return ERR_CFG_TRACE_INFO;
     ignore(stream, '\n');
   }
-  for (int k = 0; k < kLimitCount; ++k) *Limits(k) = limits[k];
+  SetLimits(limits);
 
   for (int i = 0; i < inTraceCount; ++i) {
     const int color = ColorOfWord(colorWords[i].data(), PlaceColor(table[i].wavelength, smallest, largest));
@@ -129,17 +120,9 @@ int ZephylMeterConfig::ReadBody(FILE* stream) {
   return SUCCESS;
 }
 
-void ZephylMeterConfig::CopyFields(ZephylMeterConfig& target) const {
-  target.skip = skip;
-  for (int k = 0; k < kLimitCount; ++k) *target.Limits(k) = *Limits(k);
-}
+void ZephylMeterConfig::CopyFields(ZephylMeterConfig& target) const { target.skip = skip; }
 
-bool ZephylMeterConfig::SameFields(const ZephylMeterConfig& that) const {
-  if (skip != that.skip) return false;
-  for (int k = 0; k < kLimitCount; ++k)
-    if (!ConfigValuesMatch(*Limits(k), *that.Limits(k))) return false;
-  return true;
-}
+bool ZephylMeterConfig::SameFields(const ZephylMeterConfig& that) const { return skip == that.skip; }
 
 // Only the wavelength records carry names; every record has offsets and a colour.
 bool ZephylMeterConfig::SameTrace(int index, const ZephylMeterConfig& that) const {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "files/trace_table_config.h"
@@ -43,7 +44,6 @@ struct ZephylTraceInfo {
 
 class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTraceInfo, ZephylTraceInfo::kMaxBins> {
  public:
-  static constexpr int kLimitCount = 11;
 
   ZephylMeterConfig(int traceCount, int inTraceCount);
 
@@ -81,12 +81,17 @@ class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTrace
   double minRCounts = 0.0;
   double maxTempSdev = 0.0;
   double maxDepthSdev = 0.0;
+  // The self-check limits, in the order of the file.
+  static constexpr double ZephylMeterConfig::* kLimits[] = {
+      &ZephylMeterConfig::maxANoise,      &ZephylMeterConfig::maxCNoise,      &ZephylMeterConfig::maxANonConform,
+      &ZephylMeterConfig::maxCNonConform, &ZephylMeterConfig::maxADifference, &ZephylMeterConfig::maxCDifference,
+      &ZephylMeterConfig::minACounts,     &ZephylMeterConfig::minCCounts,     &ZephylMeterConfig::minRCounts,
+      &ZephylMeterConfig::maxTempSdev,    &ZephylMeterConfig::maxDepthSdev};
+  static constexpr int kLimitCount = static_cast<int>(std::size(kLimits));
 
  private:
   int ReadBody(FILE* stream) override;
   void CopyFields(ZephylMeterConfig& target) const override;
   bool SameFields(const ZephylMeterConfig& other) const override;
   bool SameTrace(int index, const ZephylMeterConfig& other) const override;
-  double* Limits(int index);
-  const double* Limits(int index) const;
 };

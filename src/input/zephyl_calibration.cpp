@@ -1,11 +1,10 @@
 // The operations of ZephylMeterConfig that talk to the meter: offset and depth calibration from live
 // readings, and setting the meter's skip and line speed. They read through the meter and its record
 // buffer, so they live with the input code.
-#include <cstdio>
-#include <string>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "core/error.h"
 #include "core/source_line.h"
 #include "core/status.h"
 #include "files/calibration_records.h"
