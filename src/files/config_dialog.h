@@ -30,11 +30,19 @@ bool ReadColor(int panel, int ring, int* color);
 
 // The ids of the controls every editor panel has.
 struct ConfigDialogControls {
-  int traces, name, color, preview;                 // the list and the selected trace
+  int traces, name, color, preview;                   // the list and the selected trace
   int id, baud, pathLength, depthOffset, type, unit;  // the common fields
-  int samples, calibrateA, calibrateC;              // what a calibration reads
+  int samples, calibrateA, calibrateC;                // what a calibration reads
   int ok, cancel, zeroDepth, calibrate, zeroOffsets;  // the buttons
 };
+
+// The controls of a panel whose control ids are named after it: PANEL_TRACES, PANEL_NAME and so on.
+#define CONFIG_DIALOG_CONTROLS(panel)                                                                             \
+  ConfigDialogControls {                                                                                          \
+    panel##_TRACES, panel##_NAME, panel##_COLOR, panel##_PREVIEW, panel##_ID, panel##_BAUD, panel##_PATHLENGTH,   \
+        panel##_DEPTHOFFSET, panel##_TYPE, panel##_UNIT, panel##_SAMPLES, panel##_CALA, panel##_CALC, panel##_OK, \
+        panel##_CANCEL, panel##_ZERODEPTH, panel##_CALIBRATE, panel##_ZEROOFFSETS                                 \
+  }
 
 // How the models' editors differ besides their controls.
 struct ConfigDialogTraits {

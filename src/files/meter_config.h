@@ -68,21 +68,12 @@ class MeterConfig : public TraceTableConfig<MeterConfig, TraceInfo, TraceInfo::k
   int DepthCalibrate(Meter* meter, int samplesPerRecord, DPort* port, int sampleCount);
   int GetHeading(int index, char heading[]) const override;
 
-  double maxANoise = 0.0;
-  double maxCNoise = 0.0;
-  double maxADifference = 0.0;
-  double maxCDifference = 0.0;
-  double minACounts = 0.0;
-  double minCCounts = 0.0;
-  double minRCounts = 0.0;
-  double maxTempSdev = 0.0;
-  double maxDepthSdev = 0.0;
   int32_t auxCaps = 0;
   // The self-check limits, in the order of the file.
-  static constexpr double MeterConfig::* kLimits[] = {
-      &MeterConfig::maxANoise,  &MeterConfig::maxCNoise,  &MeterConfig::maxADifference,
-      &MeterConfig::maxCDifference, &MeterConfig::minACounts, &MeterConfig::minCCounts,
-      &MeterConfig::minRCounts, &MeterConfig::maxTempSdev, &MeterConfig::maxDepthSdev};
+  static constexpr double MeterConfig::*kLimits[] = {
+      &MeterConfig::maxANoise,      &MeterConfig::maxCNoise,   &MeterConfig::maxADifference,
+      &MeterConfig::maxCDifference, &MeterConfig::minACounts,  &MeterConfig::minCCounts,
+      &MeterConfig::minRCounts,     &MeterConfig::maxTempSdev, &MeterConfig::maxDepthSdev};
 
  private:
   int ReadBody(FILE* stream) override;

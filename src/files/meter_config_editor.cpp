@@ -23,12 +23,7 @@ namespace {
 
 constexpr int kDepthSamples = 5;
 
-constexpr ConfigDialogControls kControls = {
-    CONFIGPANEL_TRACES,     CONFIGPANEL_NAME,        CONFIGPANEL_COLOR,     CONFIGPANEL_PREVIEW,
-    CONFIGPANEL_ID,         CONFIGPANEL_BAUD,        CONFIGPANEL_PATHLENGTH, CONFIGPANEL_DEPTHOFFSET,
-    CONFIGPANEL_TYPE,       CONFIGPANEL_UNIT,        CONFIGPANEL_SAMPLES,   CONFIGPANEL_CALA,
-    CONFIGPANEL_CALC,       CONFIGPANEL_OK,          CONFIGPANEL_CANCEL,    CONFIGPANEL_ZERODEPTH,
-    CONFIGPANEL_CALIBRATE,  CONFIGPANEL_ZEROOFFSETS};
+constexpr ConfigDialogControls kControls = CONFIG_DIALOG_CONTROLS(CONFIGPANEL);
 // The calibrations themselves report a meter without a port.
 constexpr ConfigDialogTraits kTraits = {0xFFFFu, true, false};
 

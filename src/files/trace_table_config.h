@@ -113,6 +113,16 @@ class TraceTableConfig : public Config {
   int32_t tempBinCount = 0;
   double tempBins[MaxBins] = {};
   std::unique_ptr<Trace[]> traces;  // traceCount records; null until read or copied
+  // The self-check limits every such model has (a model may add more to its kLimits).
+  double maxANoise = 0.0;
+  double maxCNoise = 0.0;
+  double maxADifference = 0.0;
+  double maxCDifference = 0.0;
+  double minACounts = 0.0;
+  double minCCounts = 0.0;
+  double minRCounts = 0.0;
+  double maxTempSdev = 0.0;
+  double maxDepthSdev = 0.0;
 
  protected:
   TraceTableConfig(int traceCount, int inTraceCount) : Config(traceCount, inTraceCount) {}

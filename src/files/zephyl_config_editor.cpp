@@ -27,12 +27,7 @@ constexpr uint32_t kUnitMask = 0xFFFFFFu;
 
 int WavelengthCountOfSkip(int skip) { return skip >= 1 && skip <= 4 ? kWavelengthCounts[skip - 1] : kAllWavelengths; }
 
-constexpr ConfigDialogControls kControls = {
-    ZCONFIGPANEL_TRACES,    ZCONFIGPANEL_NAME,        ZCONFIGPANEL_COLOR,      ZCONFIGPANEL_PREVIEW,
-    ZCONFIGPANEL_ID,        ZCONFIGPANEL_BAUD,        ZCONFIGPANEL_PATHLENGTH, ZCONFIGPANEL_DEPTHOFFSET,
-    ZCONFIGPANEL_TYPE,      ZCONFIGPANEL_UNIT,        ZCONFIGPANEL_SAMPLES,    ZCONFIGPANEL_CALA,
-    ZCONFIGPANEL_CALC,      ZCONFIGPANEL_OK,          ZCONFIGPANEL_CANCEL,     ZCONFIGPANEL_ZERODEPTH,
-    ZCONFIGPANEL_CALIBRATE, ZCONFIGPANEL_ZEROOFFSETS};
+constexpr ConfigDialogControls kControls = CONFIG_DIALOG_CONTROLS(ZCONFIGPANEL);
 constexpr ConfigDialogTraits kTraits = {kUnitMask, false, true};
 
 class ZephylConfigEditor : public ConfigDialog {
@@ -101,7 +96,8 @@ class ZephylConfigEditor : public ConfigDialog {
 
   void ColorStored(int selected) override {
     if (selected >= 0 && selected < count_) {
-      PlotPreview(panel_, ZCONFIGPANEL_PREVIEW, static_cast<int>(OrvaneColorToRGB[work_.traces[selected].color & 0xFF]));
+      PlotPreview(panel_, ZCONFIGPANEL_PREVIEW,
+                  static_cast<int>(OrvaneColorToRGB[work_.traces[selected].color & 0xFF]));
     }
   }
 
@@ -180,7 +176,9 @@ int ZephylMeterConfig::EditConfig(Meter* meter, int* changed) {
 
   return EditWorkingCopy(
       *this, changed, ZCONFIGPANEL,
-      [meter, meterSkip](ZephylMeterConfig& work, int panel) { return ZephylConfigEditor(work, meter, panel, meterSkip); },
+      [meter, meterSkip](ZephylMeterConfig& work, int panel) {
+        return ZephylConfigEditor(work, meter, panel, meterSkip);
+      },
       [meterSkip](ZephylMeterConfig& work) {
         // Offsets calibrated at one spacing of the wavelengths do not cover the wavelengths of another.
         if (work.skip > 0 && meterSkip > 0 && work.skip % meterSkip != 0) {

@@ -44,7 +44,6 @@ struct ZephylTraceInfo {
 
 class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTraceInfo, ZephylTraceInfo::kMaxBins> {
  public:
-
   ZephylMeterConfig(int traceCount, int inTraceCount);
 
   // An empty configuration for the meter's trace counts (no records until read or copied).
@@ -70,19 +69,10 @@ class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTrace
   int SetParams(DPort* port, int wavelengthCount, int32_t baudRate);
 
   int8_t skip = 1;
-  double maxANoise = 0.0;
-  double maxCNoise = 0.0;
   double maxANonConform = 0.0;
   double maxCNonConform = 0.0;
-  double maxADifference = 0.0;
-  double maxCDifference = 0.0;
-  double minACounts = 0.0;
-  double minCCounts = 0.0;
-  double minRCounts = 0.0;
-  double maxTempSdev = 0.0;
-  double maxDepthSdev = 0.0;
   // The self-check limits, in the order of the file.
-  static constexpr double ZephylMeterConfig::* kLimits[] = {
+  static constexpr double ZephylMeterConfig::*kLimits[] = {
       &ZephylMeterConfig::maxANoise,      &ZephylMeterConfig::maxCNoise,      &ZephylMeterConfig::maxANonConform,
       &ZephylMeterConfig::maxCNonConform, &ZephylMeterConfig::maxADifference, &ZephylMeterConfig::maxCDifference,
       &ZephylMeterConfig::minACounts,     &ZephylMeterConfig::minCCounts,     &ZephylMeterConfig::minRCounts,
