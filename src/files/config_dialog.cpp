@@ -174,11 +174,14 @@ DPort* ConfigDialog::Port() const {
 
 void ConfigDialog::Fail(int status) const { ShowDialogError(panel_, status, nullptr); }
 
+bool ConfigDialog::RefusedWithoutPort() const {
+  if (!traits_.portFirst || Port()) return false;
+  Fail(ERR_NOT_CONNECTED);
+  return true;
+}
+
 void ConfigDialog::ZeroDepth() {
-  if (traits_.portFirst && !Port()) {
-    Fail(ERR_NOT_CONNECTED);
-    return;
-  }
+  if (RefusedWithoutPort()) return;
   SetMouseCursor(Cursor::Busy);
   const int status = CalibrateDepth();
   SetCtrlVal(panel_, controls_.depthOffset, config_.depthOffset);
@@ -194,10 +197,7 @@ void ConfigDialog::RunCalibration() {
   GetCtrlVal(panel_, controls_.calibrateA, &calibrateA);
   GetCtrlVal(panel_, controls_.calibrateC, &calibrateC);
   if (!calibrateA && !calibrateC) return;
-  if (traits_.portFirst && !Port()) {
-    Fail(ERR_NOT_CONNECTED);
-    return;
-  }
+  if (RefusedWithoutPort()) return;
   SetMouseCursor(Cursor::Busy);
   // The calibration shows its own progress message.
   RemovePopup(panel_);

@@ -105,6 +105,8 @@ class ConfigDialog {
   int shown_ = 0;
 
  private:
+  // With traits.portFirst and no port: reports it and returns true.
+  bool RefusedWithoutPort() const;
   void Fill();
   bool Run();
   bool Accept();
