@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/colors.h"
@@ -12,49 +13,7 @@
 
 namespace {
 
-constexpr int kColorWordSize = 32;  // a colour word of at most 31 characters
-constexpr int kLimitCount = 9;
-
-// Reads one blank-delimited word as fscanf's "%s" does. 1 when read, 0 at end of file, -1 when the word
-// is longer than size - 1 characters (what fits is stored and the rest of the word is consumed) or
-// holds a NUL byte (no text: the word would be cut short, or be empty, where it is written back).
-int ScanWord(FILE* stream, char* buffer, int size) {
-  int c = std::getc(stream);
-  while (c != EOF && std::isspace(c)) c = std::getc(stream);
-  if (c == EOF) return 0;
-  int length = 0;
-  bool tooLong = false;
-  while (c != EOF && !std::isspace(c)) {
-    if (c == '\0') {
-      tooLong = true;
-    } else if (length < size - 1) {
-      buffer[length++] = static_cast<char>(c);
-    } else {
-      tooLong = true;
-    }
-    c = std::getc(stream);
-  }
-  if (c != EOF) std::ungetc(c, stream);
-  buffer[length] = '\0';
-  return tooLong ? -1 : 1;
-}
-
-// A zeroed trace table, or null when it cannot be made.
-std::unique_ptr<TraceInfo[]> NewTraceTable(int count) {
-  if (count < 0 || count > MeterConfig::kMaxTraces) return nullptr;
-  return std::unique_ptr<TraceInfo[]>(new (std::nothrow) TraceInfo[count]());
-}
-
-int ClampedBins(int count) { return std::clamp(count, 0, MeterConfig::kMaxBins); }
-
-
-int TraceColor(const char* word, double wavelength) {
-  if (stricmp(word, "default") == 0) return DefaultTraceColor(wavelength);
-  int color = ColorNum(word);
-  // Only 0..255 index the colour table; anything else is taken as an unknown word.
-  if (color < 0 || color > 255) color = ColorNum("Black");
-  return color;
-}
+constexpr int kLimitCount = static_cast<int>(std::size(MeterConfig::kLimits));
 
 }  // namespace
 
@@ -83,7 +42,7 @@ int DefaultTraceColor(double wavelength) {
   return static_cast<int>(std::lround(color));
 }
 
-MeterConfig::MeterConfig(int traceCount, int inTraceCount) : Config(traceCount, inTraceCount) {}
+MeterConfig::MeterConfig(int traceCount, int inTraceCount) : TraceTableConfig(traceCount, inTraceCount) {}
 
 int MeterConfig::New(std::unique_ptr<MeterConfig>& config, int traceCount, int inTraceCount) {
   if (traceCount < 0 || traceCount > kMaxTraces || inTraceCount < 0 || inTraceCount > kMaxTraces) {
@@ -91,13 +50,6 @@ int MeterConfig::New(std::unique_ptr<MeterConfig>& config, int traceCount, int i
   }
   config.reset(new (std::nothrow) MeterConfig(traceCount, inTraceCount));
   return config ? SUCCESS : ERR_OUT_OF_MEMORY;
-}
-
-int MeterConfig::New(std::unique_ptr<Config>& config, int traceCount, int inTraceCount) {
-  std::unique_ptr<MeterConfig> made;
-  int status = New(made, traceCount, inTraceCount);
-  config = std::move(made);
-  return status;
 }
 
 int MeterConfig::WriteConfig(FILE* stream) {
@@ -140,37 +92,23 @@ int MeterConfig::WriteBody(FILE* stream) const {
   return ok ? SUCCESS : ERR_CANT_WRITE_CONFIG;
 }
 
-int MeterConfig::ReadConfig(FILE* stream) {
-  traces.reset();
-  int status = Config::ReadConfig(stream);
-  if (status != SUCCESS) return status;
-  return ReadBody(stream);
-}
-
 int MeterConfig::ReadBody(FILE* stream) {
   // The table is installed only when everything was read, so a failed read leaves no traces.
-  std::unique_ptr<TraceInfo[]> table = NewTraceTable(traceCount);
+  std::unique_ptr<TraceInfo[]> table = NewTable(traceCount);
   if (!table) return ERR_OUT_OF_MEMORY;
 
   tempBinCount = 0;
   if (version >= 1) {
-    int count = 0;
-    int found = std::fscanf(stream, "%d", &count);
-    ignore(stream, '\n');
-    if (found != 1 || count < 0 || count > kMaxBins) return ERR_CFG_TEMP_BIN_COUNT;
-    tempBinCount = count;
-    for (int j = 0; j < tempBinCount; ++j) {
-      tempBins[j] = 0.0;
-      if (std::fscanf(stream, "%lf", &tempBins[j]) != 1) return ERR_CFG_TEMP_BINS;
-    }
-    ignore(stream, '\n');
+    int status = ReadTempBins(stream, kMaxBins, &tempBinCount, tempBins);
+    if (status != SUCCESS) return status;
   }
 
   for (int k = 0; k < traceCount; ++k) {
     TraceInfo& trace = table[k];
     char colorWord[kColorWordSize];
-    if (ScanWord(stream, trace.name, TraceInfo::kNameSize) != 1) return ERR_CFG_TRACE_INFO;
-    if (ScanWord(stream, colorWord, kColorWordSize) != 1) return ERR_CFG_TRACE_INFO;
+    if (!ReadTraceWords(stream, trace.name, TraceInfo::kNameSize, colorWord, NulBytes::Refuse)) {
+      return ERR_CFG_TRACE_INFO;
+    }
     if (version <= 0) {
       if (std::fscanf(stream, "%lf %lf %lf", &trace.offset, &trace.refTemp, &trace.tempSlope) != 3) {
         return ERR_CFG_TRACE_INFO;
@@ -182,31 +120,20 @@ int MeterConfig::ReadBody(FILE* stream) {
       }
     }
     trace.wavelength = WavelengthOfName(trace.name);
-    trace.color = TraceColor(colorWord, trace.wavelength);
+    trace.color = ColorOfWord(colorWord, DefaultTraceColor(trace.wavelength));
     ignore(stream, '\n');
   }
 
   double limits[kLimitCount] = {};
   int caps = 0;
   if (version >= 2) {
-    if (std::fscanf(stream, "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &limits[0], &limits[1], &limits[2], &limits[3],
-                    &limits[4], &limits[5], &limits[6], &limits[7], &limits[8]) != kLimitCount) {
-      return ERR_CFG_TRACE_INFO;
-    }
+    if (!ReadNumbers(stream, limits, kLimitCount)) return ERR_CFG_TRACE_INFO;
     ignore(stream, '\n');
     caps = auxCaps;
     if (std::fscanf(stream, "%d", &caps) != 1) caps = auxCaps;
     ignore(stream, '\n');
   }
-  maxANoise = limits[0];
-  maxCNoise = limits[1];
-  maxADifference = limits[2];
-  maxCDifference = limits[3];
-  minACounts = limits[4];
-  minCCounts = limits[5];
-  minRCounts = limits[6];
-  maxTempSdev = limits[7];
-  maxDepthSdev = limits[8];
+  SetLimits(limits);
   auxCaps = caps;
 
   if (std::ferror(stream)) return ERR_CFG_PREMATURE_EOF;
@@ -214,70 +141,11 @@ int MeterConfig::ReadBody(FILE* stream) {
   return SUCCESS;
 }
 
-int MeterConfig::CopyConfig(Config& destination) const {
-  if (&destination == this) return SUCCESS;
-  auto* target = dynamic_cast<MeterConfig*>(&destination);
-  if (!target) return ERR_BAD_ARGUMENT;
-  target->traces.reset();
-  Config::CopyConfig(destination);
-  if (traces) {
-    std::unique_ptr<TraceInfo[]> table = NewTraceTable(traceCount);
-    if (!table) return ERR_OUT_OF_MEMORY;
-    std::copy(traces.get(), traces.get() + traceCount, table.get());
-    target->traces = std::move(table);
-  }
-  target->tempBinCount = ClampedBins(tempBinCount);
-  std::copy(tempBins, tempBins + target->tempBinCount, target->tempBins);
-  target->maxANoise = maxANoise;
-  target->maxCNoise = maxCNoise;
-  target->maxADifference = maxADifference;
-  target->maxCDifference = maxCDifference;
-  target->minACounts = minACounts;
-  target->minCCounts = minCCounts;
-  target->minRCounts = minRCounts;
-  target->maxTempSdev = maxTempSdev;
-  target->maxDepthSdev = maxDepthSdev;
-  return SUCCESS;
-}
-
-int MeterConfig::CompConfig(const Config& other) const {
-  const auto* that = dynamic_cast<const MeterConfig*>(&other);
-  if (!that || !Config::CompConfig(other)) return 0;
-  if (tempBinCount != that->tempBinCount) return 0;
-  for (int j = 0; j < ClampedBins(tempBinCount); ++j) {
-    if (!ConfigValuesMatch(tempBins[j], that->tempBins[j])) return 0;
-  }
-  const double mine[] = {maxANoise,  maxCNoise,  maxADifference, maxCDifference, minACounts,
-                         minCCounts, minRCounts, maxTempSdev,    maxDepthSdev};
-  const double theirs[] = {that->maxANoise,  that->maxCNoise,  that->maxADifference, that->maxCDifference,
-                           that->minACounts, that->minCCounts, that->minRCounts,     that->maxTempSdev,
-                           that->maxDepthSdev};
-  for (int i = 0; i < kLimitCount; ++i) {
-    if (!ConfigValuesMatch(mine[i], theirs[i])) return 0;
-  }
-  if (!traces || !that->traces) return !traces && !that->traces ? 1 : 0;
-  for (int k = 0; k < traceCount; ++k) {
-    const TraceInfo& a = traces[k];
-    const TraceInfo& b = that->traces[k];
-    if (std::strcmp(a.name, b.name) != 0 || !ConfigValuesMatch(a.offset, b.offset) ||
-        !ConfigValuesMatch(a.refTemp, b.refTemp) || !ConfigValuesMatch(a.tempSlope, b.tempSlope) ||
-        a.color != b.color) {
-      return 0;
-    }
-  }
-  return 1;
-}
-
-int MeterConfig::GetColors(int colors[]) const {
-  if (!traces) return Config::GetColors(colors);
-  for (int k = 0; k < traceCount; ++k) colors[k] = traces[k].color;
-  return SUCCESS;
-}
-
-int MeterConfig::GetWavelengths(double wavelengths[]) const {
-  if (!traces) return Config::GetWavelengths(wavelengths);
-  for (int k = 0; k < traceCount; ++k) wavelengths[k] = traces[k].wavelength;
-  return SUCCESS;
+bool MeterConfig::SameTrace(int index, const MeterConfig& other) const {
+  const TraceInfo& a = traces[index];
+  const TraceInfo& b = other.traces[index];
+  return std::strcmp(a.name, b.name) == 0 && ConfigValuesMatch(a.offset, b.offset) &&
+         ConfigValuesMatch(a.refTemp, b.refTemp) && ConfigValuesMatch(a.tempSlope, b.tempSlope) && a.color == b.color;
 }
 
 int MeterConfig::GetHeading(int index, char heading[]) const {

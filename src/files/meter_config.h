@@ -30,7 +30,7 @@
 
 #include <memory>
 
-#include "files/config.h"
+#include "files/trace_table_config.h"
 
 class DPort;
 
@@ -47,16 +47,13 @@ struct TraceInfo {
   double tempCorr[kMaxBins] = {};  // version 1 and later: correction at each temperature bin
 };
 
-class MeterConfig : public Config {
+class MeterConfig : public TraceTableConfig<MeterConfig, TraceInfo, TraceInfo::kMaxBins> {
  public:
-  static constexpr int kMaxBins = TraceInfo::kMaxBins;
-  static constexpr int kMaxTraces = 256;
-
   MeterConfig(int traceCount, int inTraceCount);
 
   // Makes an empty configuration for a model's trace counts (no traces until read or copied).
   static int New(std::unique_ptr<MeterConfig>& config, int traceCount, int inTraceCount);
-  static int New(std::unique_ptr<Config>& config, int traceCount, int inTraceCount);
+  using TraceTableConfig::New;
 
   int WriteConfig(FILE* stream) override;
   // The editing dialog on a working copy (meter_config_editor.cpp): 1 after OK with `changed` telling
@@ -69,31 +66,19 @@ class MeterConfig : public Config {
   // A new depth offset from `sampleCount` frames read with a fresh record buffer on `port`, so that the
   // present depth reads zero.
   int DepthCalibrate(Meter* meter, int samplesPerRecord, DPort* port, int sampleCount);
-  // On any failure the traces are released; the object stays usable for another read.
-  int ReadConfig(FILE* stream) override;
-  int CopyConfig(Config& destination) const override;
-  int CompConfig(const Config& other) const override;
-  int GetColors(int colors[]) const override;
-  int GetWavelengths(double wavelengths[]) const override;
   int GetHeading(int index, char heading[]) const override;
 
-  int32_t tempBinCount = 0;
-  double tempBins[kMaxBins] = {};
-  std::unique_ptr<TraceInfo[]> traces;  // traceCount entries; null until read or copied
-  double maxANoise = 0.0;
-  double maxCNoise = 0.0;
-  double maxADifference = 0.0;
-  double maxCDifference = 0.0;
-  double minACounts = 0.0;
-  double minCCounts = 0.0;
-  double minRCounts = 0.0;
-  double maxTempSdev = 0.0;
-  double maxDepthSdev = 0.0;
   int32_t auxCaps = 0;
+  // The self-check limits, in the order of the file.
+  static constexpr double MeterConfig::*kLimits[] = {
+      &MeterConfig::maxANoise,      &MeterConfig::maxCNoise,   &MeterConfig::maxADifference,
+      &MeterConfig::maxCDifference, &MeterConfig::minACounts,  &MeterConfig::minCCounts,
+      &MeterConfig::minRCounts,     &MeterConfig::maxTempSdev, &MeterConfig::maxDepthSdev};
 
  private:
-  int ReadBody(FILE* stream);
+  int ReadBody(FILE* stream) override;
   int WriteBody(FILE* stream) const;
+  bool SameTrace(int index, const MeterConfig& other) const override;
 };
 
 // The wavelength (nm) in a trace name such as "a412"; 0 when the name holds none.

@@ -14,35 +14,6 @@
 
 namespace {
 
-constexpr int kColorWordSize = 32;  // a colour word of at most 31 characters
-
-// Reads one blank-delimited word as fscanf's "%s" does. 1 when read, 0 at end of file, -1 when the word
-// is longer than size - 1 characters (the rest of the word is consumed).
-int ScanWord(FILE* stream, char* buffer, int size) {
-  int c = std::getc(stream);
-  while (c != EOF && std::isspace(c)) c = std::getc(stream);
-  if (c == EOF) return 0;
-  int length = 0;
-  bool tooLong = false;
-  while (c != EOF && !std::isspace(c)) {
-    if (length < size - 1)
-      buffer[length++] = static_cast<char>(c);
-    else
-      tooLong = true;
-    c = std::getc(stream);
-  }
-  if (c != EOF) std::ungetc(c, stream);
-  buffer[length] = '\0';
-  return tooLong ? -1 : 1;
-}
-
-std::unique_ptr<ZephylTraceInfo[]> NewRecordTable(int count) {
-  if (count < 0 || count > ZephylMeterConfig::kMaxTraces) return nullptr;
-  return std::unique_ptr<ZephylTraceInfo[]>(new (std::nothrow) ZephylTraceInfo[count]());
-}
-
-int ClampedBins(int count) { return std::clamp(count, 0, ZephylMeterConfig::kMaxBins); }
-
 // The colour of a wavelength by its place between the smallest and the largest wavelength of the file,
 // along the same ramp as the other meters' "default" (magenta for the shortest, red for the longest).
 int PlaceColor(double wavelength, double smallest, double largest) {
@@ -54,7 +25,7 @@ int PlaceColor(double wavelength, double smallest, double largest) {
 
 }  // namespace
 
-ZephylMeterConfig::ZephylMeterConfig(int traceCount, int inTraceCount) : Config(traceCount, inTraceCount) {}
+ZephylMeterConfig::ZephylMeterConfig(int traceCount, int inTraceCount) : TraceTableConfig(traceCount, inTraceCount) {}
 
 int ZephylMeterConfig::New(std::unique_ptr<ZephylMeterConfig>& config, int traceCount, int inTraceCount) {
   config.reset();
@@ -64,22 +35,6 @@ int ZephylMeterConfig::New(std::unique_ptr<ZephylMeterConfig>& config, int trace
   config.reset(new (std::nothrow) ZephylMeterConfig(traceCount, inTraceCount));
   return config ? SUCCESS : ERR_OUT_OF_MEMORY;
 }
-
-int ZephylMeterConfig::New(std::unique_ptr<Config>& config, int traceCount, int inTraceCount) {
-  std::unique_ptr<ZephylMeterConfig> made;
-  int status = New(made, traceCount, inTraceCount);
-  config = std::move(made);
-  return status;
-}
-
-double* ZephylMeterConfig::Limits(int index) {
-  double* const limits[kLimitCount] = {&maxANoise,      &maxCNoise,      &maxANonConform, &maxCNonConform,
-                                       &maxADifference, &maxCDifference, &minACounts,     &minCCounts,
-                                       &minRCounts,     &maxTempSdev,    &maxDepthSdev};
-  return limits[index];
-}
-
-const double* ZephylMeterConfig::Limits(int index) const { return const_cast<ZephylMeterConfig*>(this)->Limits(index); }
 
 int ZephylMeterConfig::WriteConfig(FILE* stream) {
   // Without the wavelength records there is no complete file to write.
@@ -114,49 +69,32 @@ int ZephylMeterConfig::WriteConfig(FILE* stream) {
   return status;
 }
 
-int ZephylMeterConfig::ReadConfig(FILE* stream) {
-  traces.reset();
-  int status = Config::ReadConfig(stream);
-  if (status != SUCCESS) return status;
-  return ReadBody(stream);
-}
-
 int ZephylMeterConfig::ReadBody(FILE* stream) {
   int value = 0;
   if (std::fscanf(stream, "%d", &value) != 1 || value < 1 || value > 4) return ERR_CFG_SKIP;
   skip = static_cast<int8_t>(value);
   eatComment(stream);
 
-  int count = 0;
-  int found = std::fscanf(stream, "%d", &count);
-  ignore(stream, '\n');
-  // A table larger than the bins kept cannot be read.
-  if (found != 1 || count < 0 || count > kMaxBins) return ERR_CFG_TEMP_BIN_COUNT;
-  tempBinCount = count;
-  for (int j = 0; j < tempBinCount; ++j) {
-    tempBins[j] = 0.0;
-    if (std::fscanf(stream, "%lf", &tempBins[j]) != 1) return ERR_CFG_TEMP_BINS;
-  }
-  ignore(stream, '\n');
+  int status = ReadTempBins(stream, kMaxBins, &tempBinCount, tempBins);
+  if (status != SUCCESS) return status;
 
   // The table is installed only when everything was read, so a failed read leaves no records.
-  std::unique_ptr<ZephylTraceInfo[]> table = NewRecordTable(traceCount);
+  std::unique_ptr<ZephylTraceInfo[]> table = NewTable(traceCount);
   if (!table) return ERR_OUT_OF_MEMORY;
   std::vector<std::array<char, kColorWordSize>> colorWords(static_cast<size_t>(inTraceCount));
   double smallest = 1e8;
   double largest = 0.0;
   for (int i = 0; i < inTraceCount; ++i) {
     ZephylTraceInfo& record = table[i];
-    if (ScanWord(stream, record.name, ZephylTraceInfo::kNameSize) != 1) return ERR_CFG_TRACE_INFO;
-    if (ScanWord(stream, colorWords[i].data(), kColorWordSize) != 1) return ERR_CFG_TRACE_INFO;
+    if (!ReadTraceWords(stream, record.name, ZephylTraceInfo::kNameSize, colorWords[i].data(), NulBytes::Keep)) {
+      return ERR_CFG_TRACE_INFO;
+    }
     if (std::fscanf(stream, "%lf %lf", &record.cOffset, &record.aOffset) != 2) return ERR_CFG_TRACE_INFO;
     for (int j = 0; j < tempBinCount; ++j)
       if (std::fscanf(stream, "%lf", &record.cTempCorr[j]) != 1) return ERR_CFG_TRACE_INFO;
     for (int j = 0; j < tempBinCount; ++j)
       if (std::fscanf(stream, "%lf", &record.aTempCorr[j]) != 1) return ERR_CFG_TRACE_INFO;
-    char letter[2];
-    double wavelength = 0.0;
-    if (std::sscanf(record.name, "%1s%lf", letter, &wavelength) != 2) wavelength = 0.0;
+    const double wavelength = WavelengthOfName(record.name);
     record.wavelength = wavelength;
     smallest = std::min(smallest, wavelength);
     largest = std::max(largest, wavelength);
@@ -166,24 +104,13 @@ int ZephylMeterConfig::ReadBody(FILE* stream) {
 
   double limits[kLimitCount] = {};
   if (version >= 2) {
-    if (std::fscanf(stream, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &limits[0], &limits[1], &limits[2],
-                    &limits[3], &limits[4], &limits[5], &limits[6], &limits[7], &limits[8], &limits[9],
-                    &limits[10]) != kLimitCount) {
-      return ERR_CFG_TRACE_INFO;
-    }
+    if (!ReadNumbers(stream, limits, kLimitCount)) return ERR_CFG_TRACE_INFO;
     ignore(stream, '\n');
   }
-  for (int k = 0; k < kLimitCount; ++k) *Limits(k) = limits[k];
+  SetLimits(limits);
 
   for (int i = 0; i < inTraceCount; ++i) {
-    const char* word = colorWords[i].data();
-    int color;
-    if (stricmp(word, "default") == 0) {
-      color = PlaceColor(table[i].wavelength, smallest, largest);
-    } else {
-      color = ColorNum(word);
-      if (color < 0) color = ColorNum("Black");
-    }
+    const int color = ColorOfWord(colorWords[i].data(), PlaceColor(table[i].wavelength, smallest, largest));
     table[i].color = color;
     table[inTraceCount + i].color = color + 128;
   }
@@ -193,55 +120,16 @@ int ZephylMeterConfig::ReadBody(FILE* stream) {
   return SUCCESS;
 }
 
-int ZephylMeterConfig::CopyConfig(Config& destination) const {
-  if (&destination == this) return SUCCESS;
-  auto* target = dynamic_cast<ZephylMeterConfig*>(&destination);
-  if (!target) return ERR_BAD_ARGUMENT;
-  target->traces.reset();
-  Config::CopyConfig(destination);
-  target->skip = skip;
-  if (traces) {
-    std::unique_ptr<ZephylTraceInfo[]> table = NewRecordTable(traceCount);
-    if (!table) return ERR_OUT_OF_MEMORY;
-    std::copy(traces.get(), traces.get() + traceCount, table.get());
-    target->traces = std::move(table);
-  }
-  target->tempBinCount = ClampedBins(tempBinCount);
-  std::copy(tempBins, tempBins + target->tempBinCount, target->tempBins);
-  for (int k = 0; k < kLimitCount; ++k) *target->Limits(k) = *Limits(k);
-  return SUCCESS;
-}
+void ZephylMeterConfig::CopyFields(ZephylMeterConfig& target) const { target.skip = skip; }
 
-int ZephylMeterConfig::CompConfig(const Config& other) const {
-  const auto* that = dynamic_cast<const ZephylMeterConfig*>(&other);
-  if (!that || !Config::CompConfig(other)) return 0;
-  if (skip != that->skip || tempBinCount != that->tempBinCount) return 0;
-  for (int j = 0; j < ClampedBins(tempBinCount); ++j)
-    if (!ConfigValuesMatch(tempBins[j], that->tempBins[j])) return 0;
-  for (int k = 0; k < kLimitCount; ++k)
-    if (!ConfigValuesMatch(*Limits(k), *that->Limits(k))) return 0;
-  if (!traces || !that->traces) return !traces && !that->traces ? 1 : 0;
-  for (int i = 0; i < inTraceCount; ++i)
-    if (std::strcmp(traces[i].name, that->traces[i].name) != 0) return 0;
-  for (int k = 0; k < traceCount; ++k) {
-    const ZephylTraceInfo& a = traces[k];
-    const ZephylTraceInfo& b = that->traces[k];
-    if (!ConfigValuesMatch(a.cOffset, b.cOffset) || !ConfigValuesMatch(a.aOffset, b.aOffset) || a.color != b.color)
-      return 0;
-  }
-  return 1;
-}
+bool ZephylMeterConfig::SameFields(const ZephylMeterConfig& that) const { return skip == that.skip; }
 
-int ZephylMeterConfig::GetColors(int colors[]) const {
-  if (!traces) return Config::GetColors(colors);
-  for (int k = 0; k < traceCount; ++k) colors[k] = traces[k].color;
-  return SUCCESS;
-}
-
-int ZephylMeterConfig::GetWavelengths(double wavelengths[]) const {
-  if (!traces) return Config::GetWavelengths(wavelengths);
-  for (int k = 0; k < traceCount; ++k) wavelengths[k] = traces[k].wavelength;
-  return SUCCESS;
+// Only the wavelength records carry names; every record has offsets and a colour.
+bool ZephylMeterConfig::SameTrace(int index, const ZephylMeterConfig& that) const {
+  const ZephylTraceInfo& a = traces[index];
+  const ZephylTraceInfo& b = that.traces[index];
+  return (index >= inTraceCount || std::strcmp(a.name, b.name) == 0) && ConfigValuesMatch(a.cOffset, b.cOffset) &&
+         ConfigValuesMatch(a.aOffset, b.aOffset) && a.color == b.color;
 }
 
 int ZephylMeterConfig::GetHeading(int index, char heading[]) const {

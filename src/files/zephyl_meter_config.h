@@ -21,9 +21,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
-#include "files/config.h"
+#include "files/trace_table_config.h"
 
 class DPort;
 class Meter;
@@ -41,26 +42,16 @@ struct ZephylTraceInfo {
   int32_t color = 0;
 };
 
-class ZephylMeterConfig : public Config {
+class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTraceInfo, ZephylTraceInfo::kMaxBins> {
  public:
-  static constexpr int kMaxBins = ZephylTraceInfo::kMaxBins;
-  static constexpr int kMaxTraces = 256;
-  static constexpr int kLimitCount = 11;
-
   ZephylMeterConfig(int traceCount, int inTraceCount);
 
   // An empty configuration for the meter's trace counts (no records until read or copied).
   static int New(std::unique_ptr<ZephylMeterConfig>& config, int traceCount, int inTraceCount);
-  static int New(std::unique_ptr<Config>& config, int traceCount, int inTraceCount);
+  using TraceTableConfig::New;
 
   // Raises `version` to 2 first when it is lower. ERR_CANT_WRITE_CONFIG without records.
   int WriteConfig(FILE* stream) override;
-  // On a failure from the records on, the configuration is left without records.
-  int ReadConfig(FILE* stream) override;
-  int CopyConfig(Config& destination) const override;
-  int CompConfig(const Config& other) const override;
-  int GetColors(int colors[]) const override;
-  int GetWavelengths(double wavelengths[]) const override;
   int GetHeading(int index, char heading[]) const override;
   // The editing dialog (zephyl_config_editor.cpp): 1 after OK with `changed` saying whether anything
   // differs, ERR_CANCELLED after Cancel (nothing changed). Set parameters acts on the meter at once.
@@ -77,24 +68,20 @@ class ZephylMeterConfig : public Config {
   // speed through `port`, which is then open at `baudRate`.
   int SetParams(DPort* port, int wavelengthCount, int32_t baudRate);
 
-  int32_t tempBinCount = 0;
-  double tempBins[kMaxBins] = {};
-  std::unique_ptr<ZephylTraceInfo[]> traces;  // traceCount records; null until read or copied
   int8_t skip = 1;
-  double maxANoise = 0.0;
-  double maxCNoise = 0.0;
   double maxANonConform = 0.0;
   double maxCNonConform = 0.0;
-  double maxADifference = 0.0;
-  double maxCDifference = 0.0;
-  double minACounts = 0.0;
-  double minCCounts = 0.0;
-  double minRCounts = 0.0;
-  double maxTempSdev = 0.0;
-  double maxDepthSdev = 0.0;
+  // The self-check limits, in the order of the file.
+  static constexpr double ZephylMeterConfig::*kLimits[] = {
+      &ZephylMeterConfig::maxANoise,      &ZephylMeterConfig::maxCNoise,      &ZephylMeterConfig::maxANonConform,
+      &ZephylMeterConfig::maxCNonConform, &ZephylMeterConfig::maxADifference, &ZephylMeterConfig::maxCDifference,
+      &ZephylMeterConfig::minACounts,     &ZephylMeterConfig::minCCounts,     &ZephylMeterConfig::minRCounts,
+      &ZephylMeterConfig::maxTempSdev,    &ZephylMeterConfig::maxDepthSdev};
+  static constexpr int kLimitCount = static_cast<int>(std::size(kLimits));
 
  private:
-  int ReadBody(FILE* stream);
-  double* Limits(int index);
-  const double* Limits(int index) const;
+  int ReadBody(FILE* stream) override;
+  void CopyFields(ZephylMeterConfig& target) const override;
+  bool SameFields(const ZephylMeterConfig& other) const override;
+  bool SameTrace(int index, const ZephylMeterConfig& other) const override;
 };

@@ -1,21 +1,16 @@
 // The operations of ZephylMeterConfig that talk to the meter: offset and depth calibration from live
 // readings, and setting the meter's skip and line speed. They read through the meter and its record
 // buffer, so they live with the input code.
-#include <cstdio>
-#include <string>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "core/error.h"
 #include "core/source_line.h"
 #include "core/status.h"
+#include "files/calibration_records.h"
 #include "files/zephyl_meter_config.h"
 #include "input/meter.h"
 #include "input/zephyl_buffer.h"
-
-namespace {
-// Lost records a calibration tolerates; the next one ends it.
-constexpr int kMaxLost = 5;
-}  // namespace
 
 int ZephylMeterConfig::Calibrate(Meter* meter, int sampleCount, int calibrateA, int calibrateC, const int* traceMap) {
   if (!meter || !traceMap || sampleCount < 1) return ERR_BAD_ARGUMENT;
@@ -27,31 +22,14 @@ int ZephylMeterConfig::Calibrate(Meter* meter, int sampleCount, int calibrateA, 
   if (!record) return ERR_OUT_OF_MEMORY;
   std::vector<double> cSums(static_cast<size_t>(inTraceCount), 0.0);
   std::vector<double> aSums(static_cast<size_t>(inTraceCount), 0.0);
-  std::string message = "\n   Reading data from meter...\n   Sample";
-  Message_Show(message.c_str());
-  int status = SUCCESS;
-  int lost = 0;
-  for (int i = 0; i < sampleCount; ++i) {
-    char step[32];
-    std::snprintf(step, sizeof step, "%s %d", i == 0 ? "" : ",", i);
-    message += step;
-    Message_Update(message.c_str());
-    do {
-      status = meter->ReadUnCorrData(*record);
-    } while (status == ERR_NO_DATA);
-    if (status != SUCCESS) break;
-    if (record->status == ERR_RECORD_LOST && ++lost > kMaxLost) {
-      status = ERR_UNRECOGNIZED_DATA;
-      break;
-    }
-    // A lost record still holds the previous record's values and adds them again.
+  // A lost record still holds the previous record's values and adds them again.
+  const int status = ReadCalibrationRecords(*meter, *record, sampleCount, WhileWaiting::Poll, [&] {
     for (int k = 0; k < inTraceCount && inTraceCount + k < record->Capacity(); ++k) {
       if (traceMap[k] == 0) continue;
       cSums[k] += record->values[k];
       aSums[k] += record->values[inTraceCount + k];
     }
-  }
-  Message_Hide();
+  });
   if (status != SUCCESS || !traces) return status;
   for (int k = 0; k < inTraceCount; ++k) {
     if (traceMap[k] == 0) continue;
@@ -83,7 +61,7 @@ int ZephylMeterConfig::DepthCalibrate(DPort* port, int sampleCount) {
     if (status != SUCCESS) break;
     // A rejected frame carries no depth: it is read again, up to the calibration's limit of losses.
     if (buffer->GetDatap(0)->status == ERR_RECORD_LOST) {
-      if (++lost > kMaxLost) status = ERR_UNRECOGNIZED_DATA;
+      if (++lost > kCalibrationMaxLost) status = ERR_UNRECOGNIZED_DATA;
       --i;
       continue;
     }
