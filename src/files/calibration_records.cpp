@@ -8,6 +8,11 @@
 #include "core/status.h"
 #include "input/meter.h"
 #include "platform/platform.h"
+#include "platform/system.h"
+
+namespace {
+constexpr double kNapSeconds = 0.005;
+}  // namespace
 
 int ReadCalibrationRecords(Meter& meter, SourceLine& record, int sampleCount, WhileWaiting waiting,
                            const std::function<void()>& add) {
@@ -22,10 +27,15 @@ int ReadCalibrationRecords(Meter& meter, SourceLine& record, int sampleCount, Wh
     Message_Update(message.c_str());
 
     int read;
-    do {
-      read = meter.ReadUnCorrData(record);
-      if (read == ERR_NO_DATA && waiting == WhileWaiting::ProcessEvents) ProcessSystemEvents();
-    } while (read == ERR_NO_DATA);
+    while ((read = meter.ReadUnCorrData(record)) == ERR_NO_DATA) {
+      // A record comes every few hundredths of a second or slower: nap between looks rather than
+      // keep a core busy for the whole calibration.
+      if (waiting == WhileWaiting::ProcessEvents) {
+        WaitForEvents(kNapSeconds);
+      } else {
+        Delay(kNapSeconds);
+      }
+    }
     if (read != SUCCESS) {
       status = read;
       break;

@@ -10,7 +10,7 @@ struct SourceLine;
 // Lost records a calibration tolerates; the next one ends it.
 constexpr int kCalibrationMaxLost = 5;
 
-// What a calibration does while the meter has no record ready.
+// What a calibration does while it waits, asleep, for the meter's next record.
 enum class WhileWaiting { ProcessEvents, Poll };
 
 // Reads `sampleCount` uncorrected records of `meter` into `record`, each counted in the progress
