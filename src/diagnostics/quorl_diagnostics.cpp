@@ -57,16 +57,9 @@ int QuorlMeter::StartDiagnostics(DiagData& d) {
 }
 
 int QuorlMeter::RefreshDiagnostics(DiagData& d, int panel, int& slot, int sampleCount) {
-  if (!buffer) return ERR_NOT_CONNECTED;
-  if (lastIndex < nextIndex) {
-    int32_t last = lastIndex;
-    int result = buffer->ReadRecord(&last);
-    if (result != SUCCESS) return result;
-    lastIndex = last;
-    nextIndex = 0;
-  }
-  const RefRecord* ref = buffer->GetRefp();
-  const DataRecord* rec = buffer->GetDatap(nextIndex);
+  const RefRecord* ref = nullptr;
+  const DataRecord* rec = nullptr;
+  if (int result = CurrentRecord(ref, rec); result != SUCCESS) return result;
   depth = config->depthOffset + config->depthScale * ref->depthCounts;
   if (rec->status != SUCCESS) {
     ++nextIndex;

@@ -52,15 +52,9 @@ int ZephylMeter::RefreshDiagnostics(DiagData& d, int panel, int& slot, int sampl
   if (!buffer) return ERR_NOT_CONNECTED;
   const ZephylMeterConfig* cfg = GetZephylConfig();
   if (!cfg) return ERR_BAD_ARGUMENT;
-  if (lastIndex < nextIndex) {
-    int32_t last = lastIndex;
-    int result = buffer->ReadRecord(&last);
-    if (result != SUCCESS) return result;
-    lastIndex = last;
-    nextIndex = 0;
-  }
-  const RefRecord* ref = buffer->GetRefp();
-  const DataRecord* rec = buffer->GetDatap(nextIndex);
+  const RefRecord* ref = nullptr;
+  const DataRecord* rec = nullptr;
+  if (int result = CurrentRecord(ref, rec); result != SUCCESS) return result;
   depth = cfg->depthOffset + cfg->depthScale * ref->depthCounts;
   if (rec->status != SUCCESS) {
     ++nextIndex;

@@ -177,12 +177,8 @@ int Meter::BufNearFull() {
 int Meter::ReadData(SourceLine& line) { return ReadRecord(line, true); }
 int Meter::ReadUnCorrData(SourceLine& line) { return ReadRecord(line, false); }
 
-int Meter::ReadRecord(SourceLine& line, bool corrected) {
+int Meter::CurrentRecord(const RefRecord*& ref, const DataRecord*& rec) {
   if (!buffer) return ERR_NOT_CONNECTED;
-  int n = GetInTraceCount();
-  // A record narrower than the meter's output would be written past its end.
-  if (n < 0 || line.Capacity() < n || line.Capacity() < GetTraceCount()) return ERR_BAD_ARGUMENT;
-
   if (lastIndex < nextIndex) {
     int32_t last = lastIndex;
     int result = buffer->ReadRecord(&last);
@@ -191,9 +187,20 @@ int Meter::ReadRecord(SourceLine& line, bool corrected) {
     nextIndex = 0;
     ++frameSerial;
   }
+  ref = buffer->GetRefp();
+  rec = buffer->GetDatap(nextIndex);
+  return SUCCESS;
+}
 
-  const RefRecord* ref = buffer->GetRefp();
-  const DataRecord* rec = buffer->GetDatap(nextIndex);
+int Meter::ReadRecord(SourceLine& line, bool corrected) {
+  if (!buffer) return ERR_NOT_CONNECTED;
+  int n = GetInTraceCount();
+  // A record narrower than the meter's output would be written past its end.
+  if (n < 0 || line.Capacity() < n || line.Capacity() < GetTraceCount()) return ERR_BAD_ARGUMENT;
+
+  const RefRecord* ref = nullptr;
+  const DataRecord* rec = nullptr;
+  if (int result = CurrentRecord(ref, rec); result != SUCCESS) return result;
   status = ref->status;
   sampleRate = ref->sampleRate;
   depth = config->depthScale * ref->depthCounts;

@@ -116,6 +116,10 @@ class Meter : public Device {
   template <class File>
   int MakeDataFile(std::unique_ptr<DataFile>& file, const std::string& path);
 
+  // The frame's reference record and the data record to read next, a new frame taken from the
+  // buffer first when the last one is used up. The caller advances nextIndex past the record.
+  int CurrentRecord(const RefRecord*& ref, const DataRecord*& rec);
+
   // The record's time in milliseconds since the first record after Reset, following the 16-bit
   // counter through its wrap-arounds.
   int32_t ZeroBased(int32_t counter);
