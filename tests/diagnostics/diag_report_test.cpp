@@ -11,20 +11,11 @@
 
 #include "diagnostics/diag_data.h"
 #include "diagnostics/diag_stats.h"
+#include "diag_test_util.h"
 
 namespace {
 
-template <class Write>
-std::string Written(Write write) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  write(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
+using diag_test::Written;
 
 TEST(DiagStatistics, MeanAndDeviationWithDivisorN) {
   const double x[4] = {1, 2, 3, 4};

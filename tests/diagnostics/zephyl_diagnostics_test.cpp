@@ -26,37 +26,15 @@
 #include "platform/headless/headless_backend.h"
 #include "pty_pair.h"
 #include "test_files_util.h"
+#include "diag_test_util.h"
 
 namespace {
 
 const std::string kBench = MARSOLT_TEST_DATA "/zephyl_bench.dev";
 
-struct Water {
-  double noise = 0.0005;
-  double drift = 0.0;
-  bool saturate = false;
-};
-
-template <class Write>
-std::string Written(Write write) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  write(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
-
-// The report without its second line (the time and date of the run).
-std::string Timeless(const std::string& report) {
-  const auto first = report.find('\n');
-  const auto second = report.find('\n', first + 1);
-  if (first == std::string::npos || second == std::string::npos) return report;
-  EXPECT_EQ(report.compare(first + 1, 19, "Diagnostics run at "), 0);
-  return report.substr(0, first + 1) + report.substr(second + 1);
-}
+using diag_test::Timeless;
+using diag_test::Water;
+using diag_test::Written;
 
 TEST(ZephylNonConformity, StepAgainstChordOfTheNeighbours) {
   struct Case {
@@ -107,61 +85,20 @@ TEST(ZephylReportPieces, SaturationNeedsMoreThanFiveAtTheMaximum) {
   }
 }
 
-class ZephylDiagnosticsTest : public ::testing::Test {
+class ZephylDiagnosticsTest : public diag_test::DiagnosticsFixture {
  protected:
-  void SetUp() override {
-    ui_ = HeadlessBackend::InstallHeadless();
-    std::filesystem::copy_file(test_files::SamplePath("marsolt.uir"), dir_.Path() / "marsolt.uir");
-    MainPanelID = 0;
-  }
-  void TearDown() override { ui_->SetIdleHook({}); }
+  ZephylDiagnosticsTest() : DiagnosticsFixture(kBench) {}
 
   // A capture of the simulated bench meter, as `marsolt-cli simulate --seed 1` makes it.
   std::string Capture(const Water& water, int frames, int skip = 0) {
-    std::unique_ptr<Source> reader;
-    EXPECT_EQ(NewMeter(reader, kBench, ""), SUCCESS);
-    EXPECT_EQ(reader->Open(), SUCCESS);
+    auto reader = Open("");
     const ZephylMeterConfig& config = *dynamic_cast<ZephylMeter&>(*reader).GetZephylConfig();
     ZephylSimulator simulator(config, skip > 0 ? skip : config.skip, 1, 0);
     simulator.SetCleanWater(water.noise, water.drift, water.saturate);
-    const std::string path = (dir_.Path() / ("capture" + std::to_string(captures_++) + ".raw")).string();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    for (int i = 0; i < frames; ++i) {
-      std::vector<uint8_t> bytes = simulator.NextFrame();
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-    }
-    std::fclose(file);
+    const std::string path = WriteCapture(simulator, frames);
     reader->Close();
     return path;
   }
-
-  std::unique_ptr<Source> Open(const std::string& port) {
-    std::unique_ptr<Source> source;
-    EXPECT_EQ(NewMeter(source, kBench, port), SUCCESS);
-    EXPECT_EQ(source->Open(), SUCCESS);
-    return source;
-  }
-
-  std::unique_ptr<DiagData> Sample(ZephylMeter& meter, int samples) {
-    auto data = DiagData_New();
-    EXPECT_EQ(meter.StartDiagnostics(*data), SUCCESS);
-    int slot = 0;
-    int taken = 0;
-    while (taken < samples) {
-      int result = meter.RefreshDiagnostics(*data, 0, slot, taken + 1);
-      if (result == SUCCESS) {
-        ++taken;
-      } else {
-        EXPECT_EQ(result, ERR_NO_DATA);
-        if (result != ERR_NO_DATA) break;
-      }
-    }
-    return data;
-  }
-
-  ScratchProgramDir dir_;
-  HeadlessBackend* ui_ = nullptr;
-  int captures_ = 0;
 };
 
 TEST_F(ZephylDiagnosticsTest, StatisticsCoverTheNewestThirtySamplesOfTheWavelengthsInUse) {
