@@ -30,18 +30,7 @@ struct Water {
   bool saturate = false;
 };
 
-// What `write` wrote into a stream.
-template <class Write>
-std::string Written(Write write) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  write(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
+using test_files::Written;
 
 // The report without its second line (the time and date of the run).
 inline std::string Timeless(const std::string& report) {

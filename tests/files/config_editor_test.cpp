@@ -51,14 +51,7 @@ int ReadOne(Source& source, SourceLine& line, bool corrected) {
 }
 
 std::string ConfigText(MeterConfig& config) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  config.WriteConfig(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return test_files::Written([&](FILE* stream) { config.WriteConfig(stream); });
 }
 
 class ConfigEditorTest : public ::testing::Test {

@@ -35,14 +35,7 @@ const char* kQuestion =
 HeadlessBackend* gUi = nullptr;
 
 std::string ConfigText(ZephylMeterConfig& config) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  config.WriteConfig(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return test_files::Written([&](FILE* stream) { config.WriteConfig(stream); });
 }
 
 class ZephylConfigEditorTest : public ::testing::Test {
