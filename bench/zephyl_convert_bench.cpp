@@ -25,55 +25,15 @@
 
 #include "files/zephyl_meter_config.h"
 #include "input/zephyl_codec.h"
-
-extern char** environ;
+#include "timed_child.h"
 
 namespace {
 
+using bench::ReadFile;
+using bench::Run;
+using bench::RunTimed;
+
 constexpr int kRuns = 3;
-
-struct Run {
-  int exitCode = -1;
-  double seconds = 0.0;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-  }
-  return text;
-}
-
-// Runs the program to its end with its standard error in `errPath`, standard output discarded.
-Run RunTimed(const std::vector<std::string>& args, const std::string& errPath) {
-  Run run;
-  std::vector<char*> argv;
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.err = ReadFile(errPath);
-  return run;
-}
 
 // The temperature correction of one wavelength's table at T, bracketed as the meter does.
 double Correction(const ZephylMeterConfig& config, const double* table, double T) {
