@@ -8,28 +8,8 @@
 
 namespace {
 
-// The bracket of the temperature-bin table around T: bins lo = i - 1 and hi = i.
-struct Bracket {
-  int i = 0;
-  double lo = 0.0;
-  double hi = 0.0;
-  bool single = false;  // a table of one bin: its correction holds at every temperature
-};
-
-Bracket FindBracket(const MeterConfig& config, double T) {
-  Bracket b;
-  const int count = std::min<int>(config.tempBinCount, MeterConfig::kMaxBins);
-  if (count <= 0) return b;  // lo == hi: no correction
-  if (count == 1) {
-    b.single = true;
-    return b;
-  }
-  int i = 1;
-  while (i < count - 1 && T >= config.tempBins[i]) ++i;
-  b.i = i;
-  b.lo = config.tempBins[i - 1];
-  b.hi = config.tempBins[i];
-  return b;
+TempBracket FindBracket(const MeterConfig& config, double T) {
+  return FindTempBracket(config.tempBins, std::min<int>(config.tempBinCount, MeterConfig::kMaxBins), T);
 }
 
 }  // namespace
@@ -37,7 +17,7 @@ Bracket FindBracket(const MeterConfig& config, double T) {
 void ComputeAbsorb(const MeterConfig& config, int n, double out[], const double signal[], double T,
                    const double reference[], const int32_t map[]) {
   const bool table = config.version >= 1;
-  const Bracket bracket = table ? FindBracket(config, T) : Bracket{};
+  const TempBracket bracket = table ? FindBracket(config, T) : TempBracket{};
   for (int k = 0; k < n; ++k) {
     out[k] = 0.0;
     if (map[k] == 0 || !(reference[k] > 0.0) || !(signal[k] > 0.0)) continue;
@@ -46,12 +26,8 @@ void ComputeAbsorb(const MeterConfig& config, int n, double out[], const double 
     double value = trace.offset - std::log(signal[k] / reference[k]) / config.pathLength;
     if (!table) {
       value += (T - trace.refTemp) * trace.tempSlope;
-    } else if (bracket.single) {
-      value -= trace.tempCorr[0];
-    } else if (bracket.hi != bracket.lo) {
-      const double c0 = trace.tempCorr[bracket.i - 1];
-      const double c1 = trace.tempCorr[bracket.i];
-      value -= c0 + (c1 - c0) * (T - bracket.lo) / (bracket.hi - bracket.lo);
+    } else if (bracket.single || bracket.hi != bracket.lo) {
+      value -= bracket.Correction(trace.tempCorr, T);
     }
     out[k] = value;
   }
@@ -76,17 +52,10 @@ void AbsorbFrame::Prepare(const MeterConfig& config, int n, double T) {
     for (int k = 0; k < traces; ++k) corrections[k] = (T - config.traces[k].refTemp) * config.traces[k].tempSlope;
     return;
   }
-  const Bracket bracket = FindBracket(config, T);
-  if (bracket.single) {
+  const TempBracket bracket = FindBracket(config, T);
+  if (bracket.single || bracket.hi != bracket.lo) {
     correction = Correction::Subtract;
-    for (int k = 0; k < traces; ++k) corrections[k] = config.traces[k].tempCorr[0];
-  } else if (bracket.hi != bracket.lo) {
-    correction = Correction::Subtract;
-    for (int k = 0; k < traces; ++k) {
-      const double c0 = config.traces[k].tempCorr[bracket.i - 1];
-      const double c1 = config.traces[k].tempCorr[bracket.i];
-      corrections[k] = c0 + (c1 - c0) * (T - bracket.lo) / (bracket.hi - bracket.lo);
-    }
+    for (int k = 0; k < traces; ++k) corrections[k] = bracket.Correction(config.traces[k].tempCorr, T);
   } else {
     correction = Correction::None;
   }
@@ -111,4 +80,19 @@ void AbsorbFrame::Compute(const MeterConfig& config, int n, double out[], const 
     }
     out[k] = value;
   }
+}
+
+TempBracket FindTempBracket(const double bins[], int count, double T) {
+  TempBracket b;
+  if (count <= 0) return b;
+  if (count == 1) {
+    b.single = true;
+    return b;
+  }
+  int i = 1;
+  while (i < count - 1 && T >= bins[i]) ++i;
+  b.i = i;
+  b.lo = bins[i - 1];
+  b.hi = bins[i];
+  return b;
 }

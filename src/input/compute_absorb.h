@@ -11,6 +11,26 @@
 
 class MeterConfig;
 
+// The bracket of a temperature-bin table around T: bins i - 1 and i, the ends extrapolated. A table
+// of one bin holds at every temperature; without bins (or with two equal ones) nothing is corrected.
+struct TempBracket {
+  int i = 0;
+  double lo = 0.0;
+  double hi = 0.0;
+  bool single = false;
+
+  // The correction at T of `table` (one value per bin).
+  double Correction(const double* table, double T) const {
+    if (single) return table[0];
+    if (hi == lo) return 0.0;
+    const double c0 = table[i - 1];
+    const double c1 = table[i];
+    return c0 + (c1 - c0) * (T - lo) / (hi - lo);
+  }
+};
+// `count` is the number of bins in use, at most the table's size.
+TempBracket FindTempBracket(const double bins[], int count, double T);
+
 // Fills out[0 .. n-1]. A trace whose map entry is 0, whose signal or reference is not positive, that
 // has no calibration (no traces read, or k beyond the configuration's traces) or whose configuration
 // has a path length of 0 gives 0.0 without temperature correction.

@@ -7,43 +7,6 @@
 #include "files/zephyl_meter_config.h"
 #include "input/zephyl_buffer.h"
 
-namespace {
-
-// The bracket of the temperature-bin table around T, as the other meters' table correction chooses it:
-// bins i - 1 and i; none when the table is empty, the one bin's correction when it has one.
-struct Bracket {
-  int i = 0;
-  double lo = 0.0;
-  double hi = 0.0;
-  bool single = false;
-};
-
-Bracket FindBracket(const ZephylMeterConfig& config, double T) {
-  Bracket b;
-  const int count = std::min<int>(config.tempBinCount, ZephylMeterConfig::kMaxBins);
-  if (count <= 0) return b;
-  if (count == 1) {
-    b.single = true;
-    return b;
-  }
-  int i = 1;
-  while (i < count - 1 && T >= config.tempBins[i]) ++i;
-  b.i = i;
-  b.lo = config.tempBins[i - 1];
-  b.hi = config.tempBins[i];
-  return b;
-}
-
-double Correction(const double* table, const Bracket& b, double T) {
-  if (b.single) return table[0];
-  if (b.hi == b.lo) return 0.0;
-  const double c0 = table[b.i - 1];
-  const double c1 = table[b.i];
-  return c0 + (c1 - c0) * (T - b.lo) / (b.hi - b.lo);
-}
-
-}  // namespace
-
 ZephylMeter::ZephylMeter(const std::string& filename, const std::string& portname) : Meter(filename, portname) {}
 
 ZephylMeterConfig* ZephylMeter::GetZephylConfig() { return dynamic_cast<ZephylMeterConfig*>(config.get()); }
@@ -82,7 +45,9 @@ int ZephylMeter::GetTraceMap(int* map) {
 void ZephylMeter::ComputeAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                                 const int32_t map[]) {
   const ZephylMeterConfig* zephyl = GetZephylConfig();
-  const Bracket bracket = zephyl ? FindBracket(*zephyl, T) : Bracket{};
+  const TempBracket bracket =
+      zephyl ? FindTempBracket(zephyl->tempBins, std::min<int>(zephyl->tempBinCount, ZephylMeterConfig::kMaxBins), T)
+             : TempBracket{};
   for (int k = 0; k < n; ++k) {
     out[k] = 0.0;
     out[n + k] = 0.0;
@@ -95,8 +60,8 @@ void ZephylMeter::ComputeAbsorb(int n, double out[], const double signal[], doub
     if (!(ra >= kRatioFloor)) ra = kRatioFloor;
     out[k] = record.cOffset - std::log(rc) / zephyl->pathLength;
     out[n + k] = record.aOffset - std::log(ra) / zephyl->pathLength;
-    out[k] -= Correction(record.cTempCorr, bracket, T);
-    out[n + k] -= Correction(record.aTempCorr, bracket, T);
+    out[k] -= bracket.Correction(record.cTempCorr, T);
+    out[n + k] -= bracket.Correction(record.aTempCorr, T);
   }
 }
 
