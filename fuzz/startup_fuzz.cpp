@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "core/acquire.h"
+#include "app/acquire.h"
 #include "core/device_types.h"
 #include "core/main_panel.h"
 #include "core/source.h"

@@ -1,4 +1,4 @@
-#include "core/acquire.h"
+#include "app/acquire.h"
 
 #include <algorithm>
 #include <cstdio>

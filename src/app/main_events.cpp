@@ -5,7 +5,7 @@
 #include "app/layout.h"
 #include "app/program.h"
 #include "app/startup.h"
-#include "core/acquire.h"
+#include "app/acquire.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"

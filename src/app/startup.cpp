@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "app/layout.h"
-#include "core/acquire.h"
+#include "app/acquire.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
