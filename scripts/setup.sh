@@ -21,6 +21,9 @@ marsolt_install_packages() {
 marsolt_build() {
   local dir=$1
   shift
-  cmake -S "$MARSOLT_ROOT" -B "$MARSOLT_ROOT/$dir" "$@" >/dev/null
+  # A machine with ccache rebuilds only what changed, across trees and work trees.
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S "$MARSOLT_ROOT" -B "$MARSOLT_ROOT/$dir" "${launcher[@]}" "$@" >/dev/null
   cmake --build "$MARSOLT_ROOT/$dir" --parallel "$(nproc)"
 }
