@@ -3,9 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -25,12 +23,6 @@ constexpr const char* kOverwriteQuestion = "This file exists. Do you want to ove
 // Copies at most size - 1 characters and terminates.
 void CopyText(char* to, int size, const char* from) { std::snprintf(to, static_cast<std::size_t>(size), "%s", from); }
 
-// True when both names lead to one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 }  // namespace
 
 DataFile::DataFile(const std::string& path, const std::string& portname) : Source(path, portname) {}
@@ -49,7 +41,9 @@ int DataFile::CloseStream() {
 
 void DataFile::OpenStream(const char* mode) {
   constexpr std::size_t kStreamBufferSize = std::size_t{1} << 18;
-  stream = std::fopen(filename.c_str(), mode);
+  const bool writing = mode[0] == 'w';
+  openError = 0;
+  stream = writing ? OpenOutputFile(filename, outputMode, &openError) : std::fopen(filename.c_str(), mode);
   if (!stream) return;
   if (!streamBuffer) streamBuffer.reset(new (std::nothrow) char[kStreamBufferSize]);
   // Without the memory the stream keeps stdio's own buffer.
@@ -220,8 +214,7 @@ int DataFile::Save() {
   std::string directory = ReadStartupDirectory("DataDirectory");
 
   std::string path;
-  int chosen =
-      FileSelectPopup(directory.c_str(), "*.dat", "", "Save data in file:", VAL_OK_BUTTON, 0, 0, 1, 0, &path);
+  int chosen = FileSelectPopup(directory.c_str(), "*.dat", "", "Save data in file:", VAL_OK_BUTTON, 0, 0, 1, 0, &path);
   if (chosen < 0) return chosen;
   if (chosen == VAL_NO_FILE_SELECTED || path.empty()) return ERR_CANCELLED;
 
@@ -288,8 +281,8 @@ int DataFile::PromptForFile(std::string* path, std::string* portname) {
   std::string directory = ReadStartupDirectory("DataDirectory");
 
   std::string chosenPath;
-  int chosen = FileSelectPopup(directory.c_str(), "*.dat", "", "Data file to read:", VAL_SELECT_BUTTON, 0, 0, 1, 0,
-                               &chosenPath);
+  int chosen =
+      FileSelectPopup(directory.c_str(), "*.dat", "", "Data file to read:", VAL_SELECT_BUTTON, 0, 0, 1, 0, &chosenPath);
   if (chosen < 0) return chosen;
   if (chosen == VAL_NO_FILE_SELECTED || chosenPath.empty()) return ERR_CANCELLED;
   if (GetFileInfo(chosenPath, nullptr) != 1) return ERR_FILE_NOT_FOUND;

@@ -22,6 +22,7 @@
 #include "core/source.h"
 #include "core/source_line_reader.h"
 #include "core/status.h"
+#include "platform/output_file.h"
 
 // Internal codes of the operations that the model classes must provide.
 constexpr int DATAFILE_ERR_TRACE_COUNT = -10601;
@@ -94,8 +95,14 @@ class DataFile : public Source {
   // One record line; the model classes write it.
   virtual int WriteData(const SourceLine& line);
   // Starts a recording into `filename`: title line, configuration block of `writer` (not owned),
-  // bin-size line.
+  // bin-size line. The file is opened as the output mode says (see output_file.h: never through a
+  // link, never over a file another writer holds, locked while open); ERR_CANT_OPEN_FILE when it
+  // cannot be, with the reason in OpenError().
   virtual int OpenWrite(Source* writer);
+  // How OpenWrite treats an existing file: Replace (the default) or New.
+  void SetOutputMode(OutputMode mode) { outputMode = mode; }
+  // The errno of the last failed open for writing, 0 when it did not fail.
+  int OpenError() const { return openError; }
   virtual int ReadTitle(FILE* stream);
   virtual int WriteTitle(FILE* stream);
   // Renames the scratch recording to `path`.
@@ -141,6 +148,8 @@ class DataFile : public Source {
   void OpenStream(const char* mode);
 
   std::unique_ptr<char[]> streamBuffer;  // the stream's buffer, kept until the stream is closed
+  OutputMode outputMode = OutputMode::Replace;
+  int openError = 0;
 };
 
 template <class Owner>
