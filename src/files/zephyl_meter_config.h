@@ -28,6 +28,7 @@
 
 class DPort;
 class Meter;
+struct ZephylSettings;
 
 struct ZephylTraceInfo {
   static constexpr int kNameSize = 16;  // at most 15 characters
@@ -65,8 +66,9 @@ class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTrace
   // depthOffset so that the present depth reads 0, from `sampleCount` frames read on `port`.
   int DepthCalibrate(DPort* port, int sampleCount);
   // Sets the meter's skip (from the wavelength count: 50 -> 2, 33 -> 3, 25 -> 4, else 1) and line
-  // speed through `port`, which is then open at `baudRate`.
-  int SetParams(DPort* port, int wavelengthCount, int32_t baudRate);
+  // speed through `port`, which is then open at `baudRate`. `now`, when given, holds what the meter
+  // runs at before and takes each setting the meter acknowledged, whatever the result.
+  int SetParams(DPort* port, int wavelengthCount, int32_t baudRate, ZephylSettings* now = nullptr);
 
   int8_t skip = 1;
   double maxANonConform = 0.0;

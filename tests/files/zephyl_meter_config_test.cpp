@@ -149,6 +149,10 @@ TEST_F(ZephylConfigFile, ReaderFailures) {
                 "0.000000\t0.020000\t\t; C and A offset, and C and A temperature correction info\nx410.0"),
        ERR_CFG_TRACE_INFO, "an a correction missing"},
       {longName, ERR_CFG_TRACE_INFO, "a name of 16 characters"},
+      // A name the writer would cut short, or write as an empty field.
+      {replaced("x410.0", std::string("x41") + '\0' + "0.0"), ERR_CFG_TRACE_INFO, "a NUL byte inside a name"},
+      {replaced("x410.0", '\0' + std::string("x410.0")), ERR_CFG_TRACE_INFO, "a name starting with a NUL byte"},
+      {replaced("x410.0\t1", std::string("x410.0\t") + '\0' + "1"), ERR_CFG_TRACE_INFO, "a NUL byte in a colour word"},
       {replaced("\t1.100000\t; maxANoise", "\t; maxANoise"), ERR_CFG_TRACE_INFO, "ten limits"},
       {good.substr(0, good.find("x990.0")), ERR_CFG_TRACE_INFO, "the file ends in the records"},
   };
