@@ -1,6 +1,7 @@
 // The views of the window as the user meets them: a graph chosen from the Graph menu shows the
 // ranges of its own settings (saved ones, or its defaults) and never those of another source, the
-// main window stays up while a source is attached, and a second source keeps its own choice of traces.
+// main window stays up while a source is attached, a second source keeps its own choice of traces,
+// and a replay shows what was recorded.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -188,6 +189,29 @@ TEST_F(ViewsProgram, TheSecondSourceKeepsItsOwnChoiceOfTraces) {
   EXPECT_EQ(buttons, 2) << "the channels of traces 0 and 3 only";
   EXPECT_EQ(xyPlots % 2, 0u) << "two traces drawn per bin";
   EXPECT_GT(xyPlots, 0u);
+}
+
+TEST_F(ViewsProgram, AReplayShowsTheExternalTemperatureItRecorded) {
+  std::string caption, value;
+  int visible = 0;
+  std::vector<Step> steps;
+  Open(steps, cast_, "CAST.DAT");
+  RunToEnd(steps);
+  steps.push_back(Do([&] {
+    GetCtrlVal(MainPanelID, PANEL_EXTTEMPCAPTION, &caption);
+    GetCtrlVal(MainPanelID, PANEL_EXTTEMP, &value);
+    GetCtrlAttribute(MainPanelID, PANEL_EXTTEMP, ATTR_VISIBLE, &visible);
+  }));
+  steps.push_back(Exit());
+  Run(steps);
+
+  EXPECT_EQ(caption, "Ext. Temp (C)");
+  EXPECT_EQ(visible, 1);
+  // The simulated meter's water is 12 degrees less a twentieth of a degree per metre of depth.
+  double temperature = 0.0;
+  ASSERT_EQ(std::sscanf(value.c_str(), "%lf", &temperature), 1) << value;
+  EXPECT_GT(temperature, 5.0);
+  EXPECT_LE(temperature, 12.0);
 }
 
 }  // namespace
