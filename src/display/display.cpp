@@ -51,6 +51,15 @@ std::string SettingsPath(Source& source) {
   return path;
 }
 
+// "Elapsed hh:mm:ss" of a record time in milliseconds; a time before the first record (a counter or
+// clock that went back) shows its sign once, in front of the hours.
+void ElapsedText(int milliseconds, char* text, std::size_t size) {
+  const long long wide = milliseconds;
+  const long long seconds = (wide < 0 ? -wide : wide) / 1000;
+  std::snprintf(text, size, "Elapsed %s%02lld:%02lld:%02lld", milliseconds <= -1000 ? "-" : "", seconds / 3600,
+                seconds / 60 % 60, seconds % 60);
+}
+
 }  // namespace
 
 Display::Display() = default;
@@ -74,7 +83,7 @@ int Display::New(std::unique_ptr<Display>& display) {
     graph->Hide();
     CheckMenu(graph.get(), 0);
   }
-  d.ShowGraph(GRAPH_XY);
+  // Attaching nothing gives every graph its defaults and shows the XY graph with them.
   d.Attach(nullptr);
   DisplayPanel(panel);
   return SUCCESS;
@@ -104,13 +113,7 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
   infoGraph = nullptr;
   source = std::move(newSource);
 
-  if (!source) {
-    SetDefaults();
-    SetCtrlVal(MainPanelID, PANEL_TITLE, "(no source)");
-    UpdateTimeDate(*this, nullptr, "", "", "");
-    lastStatus = 0;
-    SetCtrlVal(MainPanelID, PANEL_STATUS, "");
-  } else {
+  if (source) {
     const int count = std::clamp(source->GetTraceMap(traceMap), 0, kMaxTraces);
     for (int i = 0; i < kMaxTraces; ++i) {
       if (i >= count) traceMap[i] = 0;
@@ -122,8 +125,17 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
       dataFile.reset();
       source->Close();
       source.reset();
-      return;
+      // Nothing is attached now: the closed source's title, clock and indicators go with it.
     }
+  }
+
+  if (!source) {
+    SetDefaults();
+    SetCtrlVal(MainPanelID, PANEL_TITLE, "(no source)");
+    UpdateTimeDate(*this, nullptr, "", "", "");
+    lastStatus = 0;
+    SetCtrlVal(MainPanelID, PANEL_STATUS, "");
+  } else {
     if (ReadConfig() != SUCCESS) SetDefaults();
     source->GetColors(colors);
 
@@ -141,10 +153,8 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
   }
 
   HideInfo();
-  current->SetConfig(1);
-  current->Show();
+  // The graph is shown with this source's settings (ShowGraph applies them), not the last source's.
   ShowGraph(current->GetType());
-  CheckMenu(current, 1);
 }
 
 void Display::SetDefaults() {
@@ -173,6 +183,10 @@ int Display::ShowGraph(int type) {
   SetCtrlAttribute(MainPanelID, PANEL_MOVE2, ATTR_LABEL_TEXT, labels.forward);
   if (type == GRAPH_SPECT2) std::fill(std::begin(shown), std::end(shown), 0);
   current->Show();
+  // The control keeps whatever axes it had (its built-in ones, or another source's): the graph's own
+  // settings are applied each time it is shown. Shown first, so that applying them needs no hiding of
+  // the main panel.
+  current->SetConfig(1);
   CheckMenu(current, 1);
   if (infoGraph == current) ShowInfo();
   return SUCCESS;
@@ -270,9 +284,8 @@ int Display::Plot(const SourceLine* record) {
   if (now - lastRateTime >= rateInterval) {
     std::string date, time;
     source->GetDate(date, time);
-    const int seconds = lastTime / 1000;
     char elapsed[64];
-    std::snprintf(elapsed, sizeof elapsed, "Elapsed %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    ElapsedText(lastTime, elapsed, sizeof elapsed);
     UpdateTimeDate(*this, nullptr, date.c_str(), time.c_str(), elapsed);
     UpdateRate(source->GetSampleRate());
     lastRateTime = now;
@@ -337,6 +350,8 @@ int Display::ReadConfig() {
   if (std::fscanf(in, "%d", &perUpdate) == 1) binsPerUpdate = std::max(1, perUpdate);
   eatComment(in);
 
+  // The list is this source's whole choice: a trace the last source showed is not shown unless listed.
+  std::fill(std::begin(selected), std::end(selected), 0);
   for (int n = 0; n < kMaxTraces; ++n) {
     int index = 0;
     if (std::fscanf(in, "%d", &index) != 1) break;

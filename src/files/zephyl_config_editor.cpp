@@ -87,8 +87,10 @@ class ZephylConfigEditor : public ConfigDialog {
     int color = record.color;
     if (ReadColor(panel_, ZCONFIGPANEL_COLOR, &color) && color != record.color) {
       record.color = color;
-      // The a trace of the wavelength is drawn in the shade 128 numbers on, as the file reader sets it.
-      if (work_.inTraceCount + index < work_.traceCount) work_.traces[work_.inTraceCount + index].color = color + 128;
+      // The a trace of the wavelength is drawn in the other shade, as the file reader sets it.
+      if (work_.inTraceCount + index < work_.traceCount) {
+        work_.traces[work_.inTraceCount + index].color = OtherShade(color);
+      }
     }
   }
 

@@ -114,7 +114,8 @@ int ZephylMeterConfig::ReadBody(FILE* stream) {
   for (int i = 0; i < inTraceCount; ++i) {
     const int color = ColorOfWord(colorWords[i].data(), PlaceColor(table[i].wavelength, smallest, largest));
     table[i].color = color;
-    table[inTraceCount + i].color = color + 128;
+    // The a trace is drawn in the other shade of the c trace's colour (see OtherShade).
+    table[inTraceCount + i].color = OtherShade(color);
   }
 
   if (std::ferror(stream)) return ERR_CFG_PREMATURE_EOF;

@@ -15,9 +15,9 @@
 // A wavelength name is a placeholder character and the wavelength in nm ("x412.5"), at most 15
 // characters; its headings replace the placeholder by 'c' and 'a'. The table has 200 records: record
 // i (i < 100) carries wavelength i with both channels' calibration (trace i is its c trace), record
-// 100 + i only the wavelength and colour (record i's colour number + 128) of trace 100 + i, its a
-// trace. The colour word "default" picks a colour from the wavelength's place between the smallest
-// and the largest wavelength of the file.
+// 100 + i only the wavelength and colour (the other shade of record i's colour: colour number + 128,
+// modulo 256, so that it stays in the colour table) of trace 100 + i, its a trace; it is not written. The colour word
+// "default" picks a colour from the wavelength's place between the smallest and the largest wavelength of the file.
 #pragma once
 
 #include <cstdint>

@@ -107,6 +107,16 @@ class DisplayTest : public meter_test::ScratchDirTest {
   std::filesystem::path previous_;
 };
 
+// A source that opens but can make no output file for its recording.
+class NoRecordingSource : public Source {
+ public:
+  NoRecordingSource() : Source("broken.dev", "COM1") {}
+  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string&) override {
+    file.reset();
+    return ERR_OUT_OF_MEMORY;
+  }
+};
+
 const int kGraphMenus[] = {MENUBAR_GRAPH_XY,    MENUBAR_GRAPH_STRIP, MENUBAR_GRAPH_TEMP,
                            MENUBAR_GRAPH_DEPTH, MENUBAR_GRAPH_SPECT, MENUBAR_GRAPH_ACSPECT};
 
@@ -402,6 +412,55 @@ TEST_F(DisplayTest, ClockAndElapsedChangeAtMostOncePerSecond) {
   EXPECT_EQ(display_->samplesPlotted, samples + 1);
   EXPECT_LT(display_->allMax, 1e6);
   EXPECT_EQ(display_->Plot(nullptr), DISPLAY_ERR_PLOT);
+}
+
+// An attach that fails leaves nothing attached, and nothing of the source that was closed on screen.
+TEST_F(DisplayTest, AFailedAttachShowsNoSource) {
+  display_->Attach(Meter());
+  ASSERT_EQ(display_->InitPlot(), SUCCESS);
+  auto line = Line(((1 * 60 + 2) * 60 + 3) * 1000, 1.0);
+  display_->lastRateTime -= 2.0;
+  ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
+  ASSERT_NE(Text(PANEL_TITLE), "(no source)");
+  ASSERT_FALSE(Text(PANEL_ELAPSED).empty());
+  int visible = 0;
+  GetCtrlAttribute(MainPanelID, PANEL_RATE, ATTR_VISIBLE, &visible);
+  ASSERT_EQ(visible, 1);
+
+  display_->Attach(std::make_unique<NoRecordingSource>());
+  EXPECT_EQ(display_->source, nullptr);
+  EXPECT_EQ(display_->dataFile, nullptr);
+  EXPECT_EQ(Text(PANEL_TITLE), "(no source)");
+  for (int control : {PANEL_DATE, PANEL_TIME, PANEL_ELAPSED, PANEL_STATUS}) EXPECT_EQ(Text(control), "") << control;
+  for (int control : {PANEL_RATE, PANEL_TEMP, PANEL_BINSIZE, PANEL_CHAN20, PANEL_VAL20, PANEL_ALLCHAN}) {
+    GetCtrlAttribute(MainPanelID, control, ATTR_VISIBLE, &visible);
+    EXPECT_EQ(visible, 0) << control;
+  }
+  EXPECT_EQ(display_->selected[0], 0);
+  EXPECT_TRUE(Checked(MENUBAR_GRAPH_XY));
+  ASSERT_EQ(ui_->Popups().size(), 1u);
+  EXPECT_NE(ui_->Popups()[0].text.find("Can't open file"), std::string::npos) << ui_->Popups()[0].text;
+}
+
+TEST_F(DisplayTest, TheElapsedTimeShowsItsSignOnce) {
+  const struct {
+    int time;
+    const char* text;
+  } cases[] = {
+      {((1 * 60 + 2) * 60 + 3) * 1000, "Elapsed 01:02:03"},
+      {-((1 * 60 + 2) * 60 + 3) * 1000, "Elapsed -01:02:03"},
+      {-1000, "Elapsed -00:00:01"},
+      {-999, "Elapsed 00:00:00"},
+      {-2147483647 - 1, "Elapsed -596:31:23"},
+  };
+  display_->Attach(Meter());
+  ASSERT_EQ(display_->InitPlot(), SUCCESS);
+  for (const auto& c : cases) {
+    auto line = Line(c.time, 1.0);
+    display_->lastRateTime -= 2.0;
+    ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
+    EXPECT_EQ(Text(PANEL_ELAPSED), c.text) << c.time;
+  }
 }
 
 }  // namespace

@@ -198,7 +198,8 @@ TEST_F(ZephylConfigEditorTest, OkStoresTheEditsAndReportsWhetherAnythingChanged)
   EXPECT_DOUBLE_EQ(config.traces[104].wavelength, 413.5);
   EXPECT_DOUBLE_EQ(config.traces[4].cOffset, -0.25);
   EXPECT_DOUBLE_EQ(config.traces[4].aOffset, 0.125);
-  EXPECT_EQ(config.traces[104].color, config.traces[4].color + 128);
+  // Red (252): its a trace takes the other shade, LtRed (124), inside the colour table.
+  EXPECT_EQ(config.traces[104].color, 124);
   EXPECT_EQ(config.serialNum, 0xF10004D2u);
   bool refused = false;
   for (const auto& popup : ui_->Popups()) refused |= popup.text.find("Trace count is wrong for device type") == 0;

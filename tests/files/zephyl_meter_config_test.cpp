@@ -194,6 +194,36 @@ TEST_F(ZephylConfigFile, DefaultColoursFollowThePlaceInTheWavelengthRange) {
   EXPECT_EQ(config_->traces[50].color, DefaultTraceColor(400.0));
 }
 
+// An a trace is drawn in the other shade of its c trace's colour, inside the colour table whatever
+// the c trace's colour; the file read and written again is the same, byte for byte.
+TEST_F(ZephylConfigFile, ATraceColoursStayInTheColourTableAndTheFileIsUnchanged) {
+  const struct {
+    const char* word;
+    int aColor;
+    uint32_t aRGB;
+  } cases[] = {
+      {"Red", 124, 0xFF0A00},    {"Blue", 25, 0x0000FF},       {"Green", 75, 0x00FF00},
+      {"Black", 126, 0xC0C0C0},  {"255", 127, 0xC0C0C0},       {"White", 253, 0x808080},
+      {"LtGray", 125, 0xFFFFFF}, {"LtMagenta", 128, 0x800080}, {"LtRed", 252, 0x800500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    // The sample with the fourth wavelength's colour word replaced.
+    std::string text = test_files::ReadText(test_files::SamplePath("zephyl_skip1.dev"));
+    const std::size_t word = text.find('\t', text.find("\nx410.0\t")) + 1;
+    text.replace(word, text.find('\t', word) - word, c.word);
+    ASSERT_EQ(Read(text), SUCCESS);
+    int colors[200];
+    ASSERT_EQ(config_->GetColors(colors), SUCCESS);
+    EXPECT_EQ(colors[3], ColorNum(c.word));
+    EXPECT_EQ(colors[103], c.aColor);
+    ASSERT_GE(colors[103], 0);
+    ASSERT_LE(colors[103], 255);
+    EXPECT_EQ(OrvaneColorToRGB[colors[103]], c.aRGB);
+    EXPECT_EQ(Written(), text);
+  }
+}
+
 TEST_F(ZephylConfigFile, CopyAndCompare) {
   ASSERT_EQ(Read(ConfigText(2, kSerial, true)), SUCCESS);
   std::unique_ptr<ZephylMeterConfig> copy;
