@@ -13,7 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-
 #include <deque>
 #include <map>
 #include <memory>
