@@ -430,15 +430,9 @@ int PromptOpenSource(Display& display, Source*& currentSource, int kind) {
   int result;
   Error_ClearFile();
   switch (kind) {
-    case SOURCE_FILE:
-      result = DataFile::PromptForFile(&path, &port);
-      break;
-    case SOURCE_DEVICE:
-      result = Device_PromptForDescr(&path, &port);
-      break;
-    default:
-      result = ERR_BAD_ARGUMENT;
-      break;
+    case SOURCE_FILE: result = DataFile::PromptForFile(&path, &port); break;
+    case SOURCE_DEVICE: result = Device_PromptForDescr(&path, &port); break;
+    default: result = ERR_BAD_ARGUMENT; break;
   }
   if (result != SUCCESS) {
     // A name typed for a file that does not exist is said; a cancel is silent, and the device

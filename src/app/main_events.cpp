@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/acquire.h"
 #include "app/layout.h"
 #include "app/program.h"
 #include "app/startup.h"
+#include "app/acquire.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -23,12 +23,12 @@ int diagnosticsItem = 0;
 namespace {
 
 // Every item of the menu bar that a user can choose (separators and menus left out).
-constexpr int kMenuItems[] = {MENUBAR_FILE_NEW,       MENUBAR_FILE_OPENDEVICE, MENUBAR_FILE_OPENDATA,
-                              MENUBAR_FILE_SAVEDATA,  MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,
-                              MENUBAR_GRAPH_DEPTH,    MENUBAR_GRAPH_XY,        MENUBAR_GRAPH_STRIP,
-                              MENUBAR_GRAPH_TEMP,     MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
-                              MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,
-                              MENUBAR_SETTINGS_GRAPH, MENUBAR_SETTINGS_AXES,   MENUBAR_SETTINGS_ACQUIRE};
+constexpr int kMenuItems[] = {
+    MENUBAR_FILE_NEW,       MENUBAR_FILE_OPENDEVICE, MENUBAR_FILE_OPENDATA,   MENUBAR_FILE_SAVEDATA,
+    MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,      MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
+    MENUBAR_GRAPH_STRIP,    MENUBAR_GRAPH_TEMP,      MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
+    MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
+    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE};
 
 // Longest sleep of an idle pass. Anything that comes to the window (a click, a key, a resize, a
 // redraw, bytes on the meter's line) ends it at once, so it only bounds how long a wake-up that
@@ -146,49 +146,27 @@ void Menu_CheckItem(int item, int on) {
 
 void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSource) {
   switch (item) {
-    case MENUBAR_FILE_NEW:
-      DoNew(display, currentSource);
-      break;
-    case MENUBAR_FILE_OPENDEVICE:
-      PromptOpenSource(display, currentSource, SOURCE_DEVICE);
-      break;
-    case MENUBAR_FILE_OPENDATA:
-      PromptOpenSource(display, currentSource, SOURCE_FILE);
-      break;
+    case MENUBAR_FILE_NEW: DoNew(display, currentSource); break;
+    case MENUBAR_FILE_OPENDEVICE: PromptOpenSource(display, currentSource, SOURCE_DEVICE); break;
+    case MENUBAR_FILE_OPENDATA: PromptOpenSource(display, currentSource, SOURCE_FILE); break;
     case MENUBAR_FILE_SAVEDATA:
       if (display.dataFile) Acquire_SaveRecording(*display.dataFile);
       break;
-    case MENUBAR_FILE_EDITCONFIG:
-      EditConfiguration(currentSource);
-      break;
+    case MENUBAR_FILE_EDITCONFIG: EditConfiguration(currentSource); break;
     case MENUBAR_FILE_EXIT:
       if (quit) *quit = 1;
       break;
-    case MENUBAR_GRAPH_DEPTH:
-      ShowGraphAndSave(display, GRAPH_DEPTH);
-      break;
-    case MENUBAR_GRAPH_XY:
-      ShowGraphAndSave(display, GRAPH_XY);
-      break;
-    case MENUBAR_GRAPH_STRIP:
-      ShowGraphAndSave(display, GRAPH_STRIP);
-      break;
-    case MENUBAR_GRAPH_TEMP:
-      ShowGraphAndSave(display, GRAPH_TEMP);
-      break;
-    case MENUBAR_GRAPH_ACSPECT:
-      ShowGraphAndSave(display, GRAPH_SPECT2);
-      break;
-    case MENUBAR_GRAPH_SPECT:
-      ShowGraphAndSave(display, GRAPH_SPECT);
-      break;
+    case MENUBAR_GRAPH_DEPTH: ShowGraphAndSave(display, GRAPH_DEPTH); break;
+    case MENUBAR_GRAPH_XY: ShowGraphAndSave(display, GRAPH_XY); break;
+    case MENUBAR_GRAPH_STRIP: ShowGraphAndSave(display, GRAPH_STRIP); break;
+    case MENUBAR_GRAPH_TEMP: ShowGraphAndSave(display, GRAPH_TEMP); break;
+    case MENUBAR_GRAPH_ACSPECT: ShowGraphAndSave(display, GRAPH_SPECT2); break;
+    case MENUBAR_GRAPH_SPECT: ShowGraphAndSave(display, GRAPH_SPECT); break;
     case MENUBAR_GRAPH_RECALL:
       RecallPanel(MainPanelID);
       DisplayPanel(MainPanelID);
       break;
-    case MENUBAR_GRAPH_SAVE:
-      SavePanel(MainPanelID);
-      break;
+    case MENUBAR_GRAPH_SAVE: SavePanel(MainPanelID); break;
     case MENUBAR_GRAPH_PRINT:
       if (PrintPanel(MainPanelID) < 0) Error_Report(ERR_PRINT_FAILED);
       break;
@@ -228,23 +206,12 @@ void Main_HandleEvent(Display& display, int control) {
     return;
   }
   switch (control) {
-    case PANEL_ALLCHAN:
-      SelectChannel(display, control, true);
-      break;
-    case PANEL_ZOOMIN:
-      ZoomGraph(display, 0.5);
-      break;
-    case PANEL_ZOOMOUT:
-      ZoomGraph(display, 2.0);
-      break;
-    case PANEL_MOVE1:
-      MoveGraph(display, -0.25);
-      break;
-    case PANEL_MOVE2:
-      MoveGraph(display, 0.25);
-      break;
-    default:
-      break;
+    case PANEL_ALLCHAN: SelectChannel(display, control, true); break;
+    case PANEL_ZOOMIN: ZoomGraph(display, 0.5); break;
+    case PANEL_ZOOMOUT: ZoomGraph(display, 2.0); break;
+    case PANEL_MOVE1: MoveGraph(display, -0.25); break;
+    case PANEL_MOVE2: MoveGraph(display, 0.25); break;
+    default: break;
   }
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/acquire.h"
 #include "app/layout.h"
+#include "app/acquire.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -31,8 +31,7 @@ namespace {
 
 constexpr int kPathSize = 260;  // "Device" and "Port": at most 259 characters
 constexpr const char* kOverwriteQuestion = "This file exists. Do you want to overwrite it?";
-constexpr const char* kRecoverQuestion =
-    "A recording (%s) was never saved.\nSave it under a name now?  No discards it.";
+constexpr const char* kRecoverQuestion = "A recording (%s) was never saved.\nSave it under a name now?  No discards it.";
 
 struct Geometry {
   const char* key;

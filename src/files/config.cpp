@@ -86,7 +86,8 @@ int Config::SaveConfig() {
                            settings.c_str());
 
   std::string path;
-  int chosen = FileSelectPopup(directory, "*.dev", "", "Save configuration to file:", VAL_OK_BUTTON, 0, 0, 1, 0, &path);
+  int chosen = FileSelectPopup(directory, "*.dev", "", "Save configuration to file:", VAL_OK_BUTTON, 0, 0, 1, 0,
+                               &path);
   if (chosen < 0) return chosen;
   if (chosen == VAL_NO_FILE_SELECTED || path.empty()) return ERR_CANCELLED;
 
@@ -137,8 +138,9 @@ int Config::CopyConfig(Config& destination) const {
 int Config::CompConfig(const Config& other) const {
   return std::strcmp(id, other.id) == 0 && serialNum == other.serialNum && version == other.version &&
                  baudRate == other.baudRate && pathLength == other.pathLength &&
-                 ConfigValuesMatch(depthOffset, other.depthOffset) && ConfigValuesMatch(depthScale, other.depthScale) &&
-                 traceCount == other.traceCount && inTraceCount == other.inTraceCount
+                 ConfigValuesMatch(depthOffset, other.depthOffset) &&
+                 ConfigValuesMatch(depthScale, other.depthScale) && traceCount == other.traceCount &&
+                 inTraceCount == other.inTraceCount
              ? 1
              : 0;
 }

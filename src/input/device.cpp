@@ -161,4 +161,6 @@ int Device::PromptForConfig(std::string* path, std::string* portname) {
 
 int Device_GetDevType(const std::string& path, std::string& text) { return Device::ConfigDevType(path, text); }
 
-int Device_PromptForDescr(std::string* path, std::string* portname) { return Device::PromptForConfig(path, portname); }
+int Device_PromptForDescr(std::string* path, std::string* portname) {
+  return Device::PromptForConfig(path, portname);
+}

@@ -153,8 +153,8 @@ int32_t Meter::ZeroBased(int32_t counter) {
   }
   prevCounter = counter;
   // Kept to 32 bits, as the time field holds.
-  const uint32_t ticks =
-      static_cast<uint32_t>(counter) + static_cast<uint32_t>(counterWrap) - static_cast<uint32_t>(firstCounter);
+  const uint32_t ticks = static_cast<uint32_t>(counter) + static_cast<uint32_t>(counterWrap) -
+                         static_cast<uint32_t>(firstCounter);
   return static_cast<int32_t>(ticks * 10u);
 }
 
@@ -287,8 +287,7 @@ int Meter::HasDiagnostics() { return 0; }
 
 int Meter::WriteRefs(const RefRecord& ref, char*& cursor, const char* end) {
   int n = GetInTraceCount();
-  for (int i = 0; i < n && cursor < end - 1; ++i)
-    cursor = AppendFixed(AppendTab(cursor, end), end, ref.refValues[i], 5);
+  for (int i = 0; i < n && cursor < end - 1; ++i) cursor = AppendFixed(AppendTab(cursor, end), end, ref.refValues[i], 5);
   return 0;
 }
 

@@ -89,8 +89,8 @@ class Meter : public Device {
   virtual int NewConfig();
   virtual void ComputeAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                              const int32_t map[]);
-  virtual void ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T, const double reference[],
-                                   const int32_t map[]);
+  virtual void ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T,
+                                   const double reference[], const int32_t map[]);
   virtual int GetRefLineLen();
   virtual int GetDataLineLen();
   // The first GetInTraceCount reference values of the current frame into `values`.

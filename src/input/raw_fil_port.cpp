@@ -108,8 +108,7 @@ int RawFilPort::PromptForPort(const std::string&, std::string* path) {
   const std::string directory = ReadStartupDirectory("DataDirectory");
 
   std::string chosen;
-  int result =
-      FileSelectPopup(directory.c_str(), "*.raw", "", "Raw data file:", VAL_SELECT_BUTTON, 0, 0, 1, 0, &chosen);
+  int result = FileSelectPopup(directory.c_str(), "*.raw", "", "Raw data file:", VAL_SELECT_BUTTON, 0, 0, 1, 0, &chosen);
   if (path) *path = chosen;
   if (result == VAL_NO_FILE_SELECTED) return ERR_CANCELLED;
   if (result == VAL_NEW_FILE_SELECTED) return ERR_FILE_NOT_FOUND;

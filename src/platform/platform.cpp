@@ -46,7 +46,9 @@ int SetCtrlVal(int panel, int control, double value) { return Ui().SetCtrlValNum
 int SetCtrlVal(int panel, int control, const char* value) {
   return Ui().SetCtrlValText(panel, control, value ? value : "");
 }
-int SetCtrlVal(int panel, int control, const std::string& value) { return Ui().SetCtrlValText(panel, control, value); }
+int SetCtrlVal(int panel, int control, const std::string& value) {
+  return Ui().SetCtrlValText(panel, control, value);
+}
 int GetCtrlVal(int panel, int control, int* value) {
   double number = 0.0;
   int result = Ui().GetCtrlValNum(panel, control, &number);

@@ -17,39 +17,39 @@
 
 // Failure codes of the user-interface functions.
 constexpr int UIE_NO_MEMORY = -12;
-constexpr int UIE_BAD_HANDLE = -4;     // no such panel or menu bar
-constexpr int UIE_BAD_CONTROL = -5;    // no such control on the panel, or wrong kind of control
-constexpr int UIE_BAD_ATTRIBUTE = -6;  // attribute not supported by that control
-constexpr int UIE_BAD_INDEX = -7;      // list index out of range
-constexpr int UIE_NO_RESOURCE = -18;   // resource file missing, unreadable or without that panel
-constexpr int UIE_FILE_FAILED = -19;   // a panel-state or print file could not be written or read
-constexpr int UIE_BAD_RANGE = -20;     // an axis range whose maximum is not above its minimum
+constexpr int UIE_BAD_HANDLE = -4;      // no such panel or menu bar
+constexpr int UIE_BAD_CONTROL = -5;     // no such control on the panel, or wrong kind of control
+constexpr int UIE_BAD_ATTRIBUTE = -6;   // attribute not supported by that control
+constexpr int UIE_BAD_INDEX = -7;       // list index out of range
+constexpr int UIE_NO_RESOURCE = -18;    // resource file missing, unreadable or without that panel
+constexpr int UIE_FILE_FAILED = -19;    // a panel-state or print file could not be written or read
+constexpr int UIE_BAD_RANGE = -20;      // an axis range whose maximum is not above its minimum
 
 // Control and panel attributes.
 enum CtrlAttribute : int {
   ATTR_VISIBLE = 1,
   ATTR_DIMMED,
   ATTR_LABEL_TEXT,
-  ATTR_TEXT_COLOR,    // 0xRRGGBB
-  ATTR_FRAME_COLOR,   // 0xRRGGBB; on-colour of LEDs and toggle buttons
-  ATTR_SHORTCUT_KEY,  // text such as "F1" or "Ctrl+O"
+  ATTR_TEXT_COLOR,      // 0xRRGGBB
+  ATTR_FRAME_COLOR,     // 0xRRGGBB; on-colour of LEDs and toggle buttons
+  ATTR_SHORTCUT_KEY,    // text such as "F1" or "Ctrl+O"
   ATTR_TOP,
   ATTR_LEFT,
   ATTR_HEIGHT,
   ATTR_WIDTH,
-  ATTR_TITLE,              // panel title
-  ATTR_CHECKED,            // menu items
-  ATTR_PLOT_AREA_WIDTH,    // graphs: width of the plotting area
-  ATTR_TRACE_COLOR,        // strip-chart traces
-  ATTR_TRACE_VISIBLE,      // strip-chart traces
-  ATTR_POINTS_PER_SCREEN,  // strip charts
-  ATTR_NUM_TRACES,         // strip charts
-  ATTR_PRECISION,          // numeric controls: decimals shown
-  ATTR_XDIVISIONS,         // graphs: number of x-axis divisions, or VAL_AUTO
-  ATTR_YDIVISIONS,         // graphs and strip charts: the same for the y axis
-  ATTR_YREVERSE,           // graphs: 1 draws the y axis with values growing downwards
-  ATTR_REFRESH_GRAPH,      // graphs: 1 (default) redraws after every change; 0 waits for RefreshGraph
-  ATTR_SMOOTH_UPDATE,      // graphs: 1 draws off screen first, so erasing and replotting never flickers
+  ATTR_TITLE,           // panel title
+  ATTR_CHECKED,         // menu items
+  ATTR_PLOT_AREA_WIDTH, // graphs: width of the plotting area
+  ATTR_TRACE_COLOR,     // strip-chart traces
+  ATTR_TRACE_VISIBLE,   // strip-chart traces
+  ATTR_POINTS_PER_SCREEN, // strip charts
+  ATTR_NUM_TRACES,        // strip charts
+  ATTR_PRECISION,         // numeric controls: decimals shown
+  ATTR_XDIVISIONS,        // graphs: number of x-axis divisions, or VAL_AUTO
+  ATTR_YDIVISIONS,        // graphs and strip charts: the same for the y axis
+  ATTR_YREVERSE,          // graphs: 1 draws the y axis with values growing downwards
+  ATTR_REFRESH_GRAPH,     // graphs: 1 (default) redraws after every change; 0 waits for RefreshGraph
+  ATTR_SMOOTH_UPDATE,     // graphs: 1 draws off screen first, so erasing and replotting never flickers
 };
 
 // Value of ATTR_XDIVISIONS / ATTR_YDIVISIONS: the control chooses the divisions.
@@ -62,9 +62,9 @@ constexpr int VAL_AUTOSCALE = 1;   // fit the axis to what is plotted (unchanged
 constexpr int VAL_LOCK = 2;        // keep the range the axis shows now, whatever is plotted later
 
 // Plot appearance of PlotXY. Plot styles:
-constexpr int VAL_THIN_LINE = 0;     // the points joined by a thin line
-constexpr int VAL_SCATTER = 2;       // marked points, not joined
-constexpr int VAL_VERTICAL_BAR = 5;  // a vertical stick from the first point's y to the second's
+constexpr int VAL_THIN_LINE = 0;      // the points joined by a thin line
+constexpr int VAL_SCATTER = 2;        // marked points, not joined
+constexpr int VAL_VERTICAL_BAR = 5;   // a vertical stick from the first point's y to the second's
 // Point styles (the mark drawn at every point-frequency-th point):
 constexpr int VAL_EMPTY_SQUARE = 1;
 constexpr int VAL_SOLID_CIRCLE = 9;
@@ -100,7 +100,7 @@ enum class CtrlKind {
 
 enum class Cursor { Default, Busy };
 
-constexpr int VAL_OK_BUTTON = 0;  // FileSelectPopup button-label codes
+constexpr int VAL_OK_BUTTON = 0;      // FileSelectPopup button-label codes
 constexpr int VAL_SELECT_BUTTON = 2;
 constexpr int VAL_NO_FILE_SELECTED = 0;  // FileSelectPopup results
 constexpr int VAL_EXISTING_FILE_SELECTED = 1;
@@ -109,8 +109,8 @@ constexpr int VAL_NEW_FILE_SELECTED = 2;
 // Arguments of the file-selection popup.
 struct FileSelectRequest {
   std::string directory;
-  std::string pattern;   // "*.dev"
-  std::string typeList;  // ";"-separated further patterns; may be empty
+  std::string pattern;       // "*.dev"
+  std::string typeList;      // ";"-separated further patterns; may be empty
   std::string title;
   int buttonLabel = VAL_OK_BUTTON;
   bool restrictDirectory = false;
@@ -160,8 +160,7 @@ class UiBackend {
   virtual int SetCtrlIndex(int panel, int control, int index) = 0;
   virtual int GetCtrlIndex(int panel, int control, int* index) = 0;
   virtual int ClearListCtrl(int panel, int control) = 0;
-  virtual int InsertListItem(int panel, int control, int index, const std::string& label,
-                             int value) = 0;  // index -1 appends
+  virtual int InsertListItem(int panel, int control, int index, const std::string& label, int value) = 0;  // index -1 appends
   virtual int ReplaceListItem(int panel, int control, int index, const std::string& label, int value) = 0;
   virtual int CheckListItem(int panel, int control, int index, int checked) = 0;
   virtual int IsListItemChecked(int panel, int control, int index, int* checked) = 0;

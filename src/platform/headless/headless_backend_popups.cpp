@@ -181,11 +181,11 @@ int HeadlessBackend::SavePanelState(int panel, const std::string& file, int inde
     } else if (IsTextKind(c.kind)) {
       add("text " + id + " " + PanelStateFile::Quote(c.text));
     } else if (IsPlotKind(c.kind)) {
-      std::string axes =
-          Number(c.axes.xmin) + " " + Number(c.axes.xmax) + " " + Number(c.axes.ymin) + " " + Number(c.axes.ymax);
+      std::string axes = Number(c.axes.xmin) + " " + Number(c.axes.xmax) + " " + Number(c.axes.ymin) + " " +
+                         Number(c.axes.ymax);
       if (c.kind == CtrlKind::Graph) {
-        add("graph " + id + " " + axes + " " + std::to_string(c.xDivisions) + " " + std::to_string(c.yDivisions) + " " +
-            (c.yReverse ? "1" : "0"));
+        add("graph " + id + " " + axes + " " + std::to_string(c.xDivisions) + " " + std::to_string(c.yDivisions) +
+            " " + (c.yReverse ? "1" : "0"));
         for (const Plot& plot : c.plots) {
           std::string line = "plot " + id + " " + std::to_string(plot.color) + " " + std::to_string(plot.x.size());
           for (std::size_t i = 0; i < plot.x.size(); ++i) line += " " + Number(plot.x[i]) + " " + Number(plot.y[i]);

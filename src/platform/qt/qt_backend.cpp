@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -88,8 +89,7 @@ int QtBackend::LoadPanel(int parent, const std::string& file, int id) {
   const UirFile* resources = CachedUirFile(ResourcePath(file), &error);
   if (!resources) {
     // A missing file is the caller's to report; a damaged one deserves the parser's reason.
-    if (QFileInfo::exists(QString::fromStdString(ResourcePath(file))))
-      std::fprintf(stderr, "marsolt: %s\n", error.c_str());
+    if (QFileInfo::exists(QString::fromStdString(ResourcePath(file)))) std::fprintf(stderr, "marsolt: %s\n", error.c_str());
     return UIE_NO_RESOURCE;
   }
   const UirPanel* def = resources->FindPanel(id);

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+
 #include <deque>
 #include <map>
 #include <memory>
