@@ -204,7 +204,9 @@ int Acquire_SaveRecording(DataFile& output) {
     const int saved = output.Save();
     if (saved == SUCCESS || saved == ERR_CANCELLED) return saved;
     Error_ReportFile(saved);
-    // Offered again, so that the user can choose another place; nothing left to save ends it.
+    // Offered again, so that the user can choose another place; nothing left to save, or a failure
+    // that is not the place's, ends it.
+    if (saved != ERR_CANT_RENAME_FILE && saved != ERR_CANT_DELETE_FILE) return saved;
     if (GetFileInfo(output.Recording(), nullptr) != 1) return saved;
   }
 }
