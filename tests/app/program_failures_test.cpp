@@ -45,14 +45,26 @@ TEST_F(FailuresProgram, WhatCannotBeOpenedIsSaidAndTheOpenSourceStays) {
     std::string message;
   };
   const Case cases[] = {
-      {"a data file typed that does not exist", MENUBAR_FILE_OPENDATA, {Path("gone.dat")}, false,
+      {"a data file typed that does not exist",
+       MENUBAR_FILE_OPENDATA,
+       {Path("gone.dat")},
+       false,
        "File not found\n" + Path("gone.dat") + ": No such file or directory"},
-      {"a device typed that does not exist", MENUBAR_FILE_OPENDEVICE, {Path("gone.dev")}, false,
+      {"a device typed that does not exist",
+       MENUBAR_FILE_OPENDEVICE,
+       {Path("gone.dev")},
+       false,
        "File not found\n" + Path("gone.dev") + ": No such file or directory"},
-      {"a configuration file opened as data", MENUBAR_FILE_OPENDATA, {device_}, false,
+      {"a configuration file opened as data",
+       MENUBAR_FILE_OPENDATA,
+       {device_},
+       false,
        "Bad format for configuration file.\n" + device_ +
            ": not a Marsolt data file (its first line does not start with \"Marsolt\")"},
-      {"a damaged configuration", MENUBAR_FILE_OPENDEVICE, {Path("damaged.dev"), raw_}, true,
+      {"a damaged configuration",
+       MENUBAR_FILE_OPENDEVICE,
+       {Path("damaged.dev"), raw_},
+       true,
        "Unexpected end of file\n" + Path("damaged.dev") + ": the configuration file cannot be read"},
   };
   for (const Case& c : cases) {
@@ -139,8 +151,9 @@ TEST_F(FailuresProgram, GraphStateFilesThatFailAreSaid) {
 // A bin size no run could fill, in the display settings: the settings are refused and the defaults
 // used, so the replay shows and logs its bins.
 TEST_F(FailuresProgram, DisplaySettingsWithABinThatNeverFillsAreRefused) {
-  WriteText(Path("cast.RTC"), "id\n0\n1\t\t\t\t; current display\n2147483647\t\t\t\t; collect bin size\n"
-                              "1\t\t\t\t; display bin size\n0\t\t; visible traces\n");
+  WriteText(Path("cast.RTC"),
+            "id\n0\n1\t\t\t\t; current display\n2147483647\t\t\t\t; collect bin size\n"
+            "1\t\t\t\t; display bin size\n0\t\t; visible traces\n");
   ui_->QueueFileSelect(data_);
   std::size_t plotted = 0;
   std::vector<Step> steps;
@@ -203,7 +216,8 @@ TEST_F(FailuresProgram, AnotherMeterOnTheLineAtStartIsAskedAbout) {
         sent = 0;
       }
       const std::string& bytes = swapped ? wrong : right;
-      if (sent < bytes.size()) sent += line.SendSome(bytes.data() + sent, std::min<std::size_t>(640, bytes.size() - sent));
+      if (sent < bytes.size())
+        sent += line.SendSome(bytes.data() + sent, std::min<std::size_t>(640, bytes.size() - sent));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });

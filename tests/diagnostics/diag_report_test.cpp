@@ -14,9 +14,9 @@
 
 #include "core/main_panel.h"
 #include "core/status.h"
+#include "diag_test_util.h"
 #include "diagnostics/diag_data.h"
 #include "diagnostics/diag_stats.h"
-#include "diag_test_util.h"
 #include "platform/headless/headless_backend.h"
 #include "test_files_util.h"
 
