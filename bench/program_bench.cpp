@@ -264,6 +264,36 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   driver.Add(Choose("E&xit"));
 }
 
+// MARSOLT_BENCH_TOUR=recording: what keeping a recording looks like. A run, Stop, the save cancelled,
+// a second run (the first recording set aside), Stop, a save into a folder that does not exist (its
+// message is printed), the save offered again and taken; the program's folder listed at the end.
+void AddRecordingTour(Driver& driver, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  driver.Add(WaitFor(1.5));
+  driver.Add(Choose("&XY graph"));
+  driver.Add(Click("F1 to start"));
+  driver.Add(WaitFor(4.0));
+  driver.Add(Picture(dir, "rec-running"));
+  driver.Add(Click("F2 to stop"));
+  driver.Add(WaitFor(1.0));
+  driver.Add(Picture(dir, "rec-save-dialog"));
+  driver.Add(AnswerFileDialog(""));
+  driver.Add(WaitFor(0.5));
+  driver.Add(Click("F1 to start"));
+  driver.Add(WaitFor(3.0));
+  driver.Add(Picture(dir, "rec-second-run"));
+  driver.Add(Click("F2 to stop"));
+  driver.Add(WaitFor(1.0));
+  driver.Add(AnswerFileDialog(dir + "/no-folder/cast.dat"));
+  driver.Add(WaitFor(1.5));
+  driver.Add(Picture(dir, "rec-save-offered-again"));
+  driver.Add(AnswerFileDialog(dir + "/cast.dat"));
+  driver.Add(WaitFor(1.0));
+  driver.Add(Picture(dir, "rec-after"));
+  driver.Add([] { return std::system("ls -l Marsolt*.tmp") >= 0; });
+  driver.Add(Choose("E&xit"));
+}
+
 double TimeCommand(const std::string& command) {
   const auto start = Clock::now();
   if (std::system(command.c_str()) != 0) return -1.0;
@@ -341,7 +371,12 @@ int main(int argc, char** argv) {
   Driver driver;
   driver.Add([] { return ButtonLabelled("F1 to start") != nullptr; });  // the meter is open
   if (!tourDir.empty()) {
-    AddTour(driver, tourDir, cpuSeconds, data);
+    const char* tour = std::getenv("MARSOLT_BENCH_TOUR");
+    if (tour && std::string(tour) == "recording") {
+      AddRecordingTour(driver, tourDir);
+    } else {
+      AddTour(driver, tourDir, cpuSeconds, data);
+    }
     driver.Start();
     const int status = Program_Run();
     kill(simulator, SIGTERM);

@@ -46,9 +46,25 @@ void SetDimmed(int item, bool dimmed) {
   if ((now != 0) != dimmed) SetMenuBarAttribute(MainMenuBarID, item, ATTR_DIMMED, dimmed ? 1 : 0);
 }
 
+// Writes the display settings. One that cannot be written is said once (with the file and the
+// reason), not at every click, until a write succeeds again.
+void SaveDisplaySettings(Display& display) {
+  static bool told = false;
+  Error_ClearFile();
+  const int result = display.WriteConfig();
+  if (result == SUCCESS || result == DISPLAY_ERR_WRITE_CONFIG) {
+    told = false;
+    Error_ClearFile();
+    return;
+  }
+  if (!told) Error_ReportFile(result);
+  Error_ClearFile();
+  told = true;
+}
+
 void ShowGraphAndSave(Display& display, int type) {
   display.ShowGraph(type);
-  display.WriteConfig();
+  SaveDisplaySettings(display);
 }
 
 // A channel button or the all-channels button was pressed: it stays pressed (the other is
@@ -59,7 +75,7 @@ void SelectChannel(Display& display, int control, bool busyCursor) {
   if (busyCursor) SetMouseCursor(Cursor::Busy);
   AutoZoomChannel(display, control == PANEL_ALLCHAN ? -1 : control - PANEL_CHAN1);
   prevChannel = control;
-  display.WriteConfig();
+  SaveDisplaySettings(display);
   if (busyCursor) SetMouseCursor(Cursor::Default);
 }
 
@@ -70,7 +86,8 @@ void EditConfiguration(Source* currentSource) {
   }
   int changed = 0;
   currentSource->EditConfig(changed);
-  if (changed && ConfirmPopup("", "Configuration changed.  Save it to a file?") == 1) currentSource->SaveConfig();
+  // The edits stay in the open meter whatever happens to the save.
+  if (changed) Acquire_SaveConfig(*currentSource, true);
   SetMouseCursor(Cursor::Busy);
   currentSource->Reset();
   SetMouseCursor(Cursor::Default);
@@ -133,10 +150,7 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
     case MENUBAR_FILE_OPENDEVICE: PromptOpenSource(display, currentSource, SOURCE_DEVICE); break;
     case MENUBAR_FILE_OPENDATA: PromptOpenSource(display, currentSource, SOURCE_FILE); break;
     case MENUBAR_FILE_SAVEDATA:
-      if (display.dataFile) {
-        const int result = display.dataFile->Save();
-        if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
-      }
+      if (display.dataFile) Acquire_SaveRecording(*display.dataFile);
       break;
     case MENUBAR_FILE_EDITCONFIG: EditConfiguration(currentSource); break;
     case MENUBAR_FILE_EXIT:
@@ -161,7 +175,7 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       const int result = display.UserConfigure();
       if (result == SUCCESS || result == ERR_CANCELLED) {
         SetCtrlVal(MainPanelID, prevChannel, 0);
-        display.WriteConfig();
+        SaveDisplaySettings(display);
       } else {
         Error_Report(result);
       }
@@ -170,7 +184,7 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
     case MENUBAR_SETTINGS_ACQUIRE: {
       const int result = Acquire_Configure2(display);
       if (result == SUCCESS || result == ERR_CANCELLED) {
-        display.WriteConfig();
+        SaveDisplaySettings(display);
       } else {
         Error_Report(result);
       }

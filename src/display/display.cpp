@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "display/xy_graph.h"
 #include "files/data_file.h"
 #include "marsolt_uir.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -295,8 +297,17 @@ int Display::Plot(const SourceLine* record) {
 
 int Display::WriteConfig() {
   if (!source) return DISPLAY_ERR_WRITE_CONFIG;
-  FILE* out = std::fopen(SettingsPath(*source).c_str(), "w");
-  if (!out) return ERR_CANT_WRITE_CONFIG;
+  // Written beside the old settings and renamed over them only when whole: a full disk keeps the
+  // user's last choices instead of leaving a cut file.
+  const std::string path = SettingsPath(*source);
+  const std::string fresh = path + ".new";
+  int error = 0;
+  FILE* out = OpenOutputFile(fresh, OutputMode::Replace, &error);
+  if (!out) {
+    Error_NoteFileReason(path, OutputFileReason(error));
+    return ERR_CANT_WRITE_CONFIG;
+  }
+  errno = 0;
 
   std::string id;
   source->GetID(id);
@@ -313,9 +324,13 @@ int Display::WriteConfig() {
     if (ok && graph) ok = graph->WriteConfig(out) == SUCCESS;
   }
   // A full disk shows only when the buffered lines are flushed.
-  ok = !std::ferror(out) && ok;
-  if (std::fclose(out) != 0) ok = false;
-  return ok ? SUCCESS : ERR_CANT_WRITE_CONFIG;
+  if (std::fflush(out) != 0 || std::ferror(out) || !ok) error = errno != 0 ? errno : EIO;
+  if (std::fclose(out) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(fresh.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return SUCCESS;
+  std::remove(fresh.c_str());
+  Error_NoteFile(path, error);
+  return ERR_CANT_WRITE_CONFIG;
 }
 
 int Display::ReadConfig() {
@@ -343,7 +358,15 @@ int Display::ReadConfig() {
   current = graph;
 
   int binsize = 0;
-  if (std::fscanf(in, "%d", &binsize) == 1) source->SetBinsize(binsize);
+  if (std::fscanf(in, "%d", &binsize) == 1) {
+    // The set-up popup offers 1 to kMaxBinsize: a bin larger than that (a damaged or hand-made file)
+    // would never fill, and the run would log nothing.
+    if (binsize < 1 || binsize > kMaxBinsize) {
+      std::fclose(in);
+      return ERR_CFG_GRAPH_INFO;
+    }
+    source->SetBinsize(binsize);
+  }
   eatComment(in);
   int perUpdate = 0;
   // Fewer than one bin per update would never complete an update: the graphs would stay empty.

@@ -150,6 +150,10 @@ class Meter : public Device {
   // record: every frame read from the buffer counts one on frameSerial.
   AbsorbFrame absorbFrame;
   uint32_t frameSerial = 0;
+  // frameSerial at the end of the last successful Reset; a Reset with no frame read since then syncs
+  // on the same frame again (a replayed capture does not skip one more frame for each Reset).
+  bool synced = false;
+  uint32_t frameSerialAtSync = 0;
   uint32_t absorbFrameSerial = UINT32_MAX;
   // Closes and releases the port.
   void DropPort();

@@ -275,19 +275,35 @@ TEST_F(DisplayTest, TraceIndicesOutOfRangeAreIgnored) {
 }
 
 TEST_F(DisplayTest, HugeBinSizesFromTheSettingsFileAreShownAndCountedWithoutOverflow) {
-  // Bin sizes a settings file may hold whose products pass the int range.
+  // The largest bin size a settings file may hold, with bins per update whose product passes the int
+  // range, and a sample count that passes it during the run.
   display_->Attach(Meter());
   WriteText(dir / "meter.RTC", std::string("Test absorption meter\n600003a\n1\t\t\t\t; current display\n"
-                                           "2000000000\t\t\t\t; collect bin size\n"
+                                           "10000\t\t\t\t; collect bin size\n"
                                            "400083\t\t\t\t; display bin size\n0\t1\t2\t\t; visible traces\n") +
                                    kDefaultGraphLines);
   ASSERT_EQ(display_->ReadConfig(), SUCCESS);
   ASSERT_EQ(display_->InitPlot(), SUCCESS);
-  EXPECT_EQ(Text(PANEL_BINSIZE), "Averaging 2000000000 samples / bin");
+  EXPECT_EQ(Text(PANEL_BINSIZE), "Averaging 10000 samples / bin");
   EXPECT_EQ(Text(PANEL_UPDATESIZE), "Plotting 400083 bins / update");
+  display_->samplesPlotted = 2147480000LL;
   auto line = Line(0, 1.0);
   for (int bin = 0; bin < 3; ++bin) ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
-  EXPECT_EQ(display_->samplesPlotted, 6000000000LL);
+  EXPECT_EQ(display_->samplesPlotted, 2147510000LL);
+}
+
+TEST_F(DisplayTest, ABinSizeNoRunCouldFillIsRefused) {
+  display_->Attach(Meter());
+  const int before = display_->source->GetBinsize();
+  for (const char* size : {"2147483647", "10001", "0", "-3"}) {
+    SCOPED_TRACE(size);
+    WriteText(dir / "meter.RTC",
+              std::string("Test absorption meter\n600003a\n1\t\t\t\t; current display\n") + size +
+                  "\t\t\t\t; collect bin size\n1\t\t\t\t; display bin size\n0\t\t; visible traces\n" +
+                  kDefaultGraphLines);
+    EXPECT_EQ(display_->ReadConfig(), ERR_CFG_GRAPH_INFO);
+    EXPECT_EQ(display_->source->GetBinsize(), before);
+  }
 }
 
 TEST_F(DisplayTest, MissingOrUnwritableSettingsFile) {
