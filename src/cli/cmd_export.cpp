@@ -100,10 +100,12 @@ int ToCsv(Source& file, SourceLine& line, const Recording& recording, const std:
 }
 
 // An archive format: the writer of export_writer.h fed with every record.
+// *made tells whether the output was made, and so is to be removed if the export fails: one that could
+// not be made is somebody else's (held by another program, or there already).
 int ToArchive(const std::string& format, Source& file, SourceLine& line, const ExportLayout& layout,
-              const ExportMetadata& metadata, const std::string& output, OutputMode mode) {
+              const ExportMetadata& metadata, const std::string& output, OutputMode mode, bool* made) {
   std::unique_ptr<ExportWriter> writer;
-  int status = NewExportWriter(format, layout, metadata, output, mode, &writer);
+  int status = NewExportWriter(format, layout, metadata, output, mode, made, &writer);
   if (status != SUCCESS) return status;
   status = EachRecord(file, line, [&](const SourceLine& record) { return writer->Add(record); });
   if (status == SUCCESS) status = writer->Finish();
@@ -140,6 +142,7 @@ int RunExport(const CliOptions& options) {
   status = DescribeRecording(*file, options.Positional()[0], &recording);
   if (status == SUCCESS) TieToUtc(utcOffset, &recording);
   auto line = SourceLine_New(recording.traceCount);
+  bool made = true;
   if (status == SUCCESS && !line) status = ERR_OUT_OF_MEMORY;
   if (status == SUCCESS) status = file->SetBinsize(1);
   if (status == SUCCESS) {
@@ -158,14 +161,14 @@ int RunExport(const CliOptions& options) {
              ") and no --utc-offset was given: its times are the recording computer's local time");
       }
       status = ToArchive(format, *file, *line, layout, metadata, output,
-                         options.Has("force") ? OutputMode::Replace : OutputMode::New);
+                         options.Has("force") ? OutputMode::Replace : OutputMode::New, &made);
     }
   }
   file->Close();
   if (status != SUCCESS) {
     // Half an export is no use to anyone: it goes.
     std::error_code ignored;
-    std::filesystem::remove(output, ignored);
+    if (made) std::filesystem::remove(output, ignored);
     return FailWith(status);
   }
   return EXIT_OK;

@@ -61,10 +61,10 @@ void Line(FILE* out, const std::string& variable, const ExportAttribute& attribu
 
 }  // namespace
 
-int NccsvExport::Create(ExportLayout layout, const std::string& output, OutputMode mode,
+int NccsvExport::Create(ExportLayout layout, const std::string& output, OutputMode mode, bool* made,
                         std::unique_ptr<ExportWriter>* writer) {
   std::unique_ptr<NccsvExport> file(new NccsvExport(std::move(layout), output));
-  const int status = file->Open(mode);
+  const int status = file->Open(mode, made);
   if (status != SUCCESS) return status;
   *writer = std::move(file);
   return SUCCESS;

@@ -13,7 +13,7 @@
 
 class NccsvExport : public SpooledExport {
  public:
-  static int Create(ExportLayout layout, const std::string& output, OutputMode mode,
+  static int Create(ExportLayout layout, const std::string& output, OutputMode mode, bool* made,
                     std::unique_ptr<ExportWriter>* writer);
 
  protected:

@@ -2,6 +2,7 @@
 
 #include <netcdf.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "cli/cli_options.h"
@@ -14,9 +15,18 @@ NetCdfExport::~NetCdfExport() {
   if (id_ >= 0) nc_close(id_);
 }
 
-int NetCdfExport::Create(ExportLayout layout, const std::string& output, std::unique_ptr<ExportWriter>* writer) {
+int NetCdfExport::Create(ExportLayout layout, const std::string& output, OutputMode mode, bool* made,
+                         std::unique_ptr<ExportWriter>* writer) {
+  // The library opens the file itself (and locks it while it writes): what another program writes is
+  // left alone rather than cut by the create.
+  if (OutputFileHeld(output)) {
+    SayReason(output, OutputFileReason(EWOULDBLOCK));
+    return ERR_CANT_OPEN_FILE;
+  }
   std::unique_ptr<NetCdfExport> file(new NetCdfExport(std::move(layout), output));
-  if (!file->Ok(nc_create(output.c_str(), NC_NETCDF4 | NC_CLOBBER, &file->id_))) return file->Fail();
+  const int flags = NC_NETCDF4 | (mode == OutputMode::New ? NC_NOCLOBBER : NC_CLOBBER);
+  if (!file->Ok(nc_create(output.c_str(), flags, &file->id_))) return file->Fail();
+  *made = true;
   const int status = file->Define();
   if (status != SUCCESS) return status;
   *writer = std::move(file);
@@ -72,6 +82,7 @@ int NetCdfExport::Define() {
   std::size_t chunk = kChunk;
   if (!Ok(nc_def_var(id_, "time", NC_DOUBLE, 1, &timeDim, &timeVar_)) ||
       !Ok(nc_def_var_chunking(id_, timeVar_, NC_CHUNKED, &chunk)) ||
+      !Ok(nc_set_var_chunk_cache(id_, timeVar_, kChunk * sizeof(double) + 4096, 7, 1.0f)) ||
       !PutAttributes(timeVar_, layout_.time.attributes)) {
     return Fail();
   }

@@ -14,9 +14,11 @@ class NetCdfExport : public ExportWriter {
   static constexpr std::size_t kChunk = 4096;
 
   ~NetCdfExport() override;
-  // Creates `output` (an existing file is replaced: the caller has checked that it may be) and defines
-  // the layout's dimensions, variables and attributes.
-  static int Create(ExportLayout layout, const std::string& output, std::unique_ptr<ExportWriter>* writer);
+  // Creates `output` (with OutputMode::Replace an existing file is replaced; one that another program
+  // holds is refused untouched) and defines the layout's dimensions, variables and attributes. *made
+  // tells whether `output` was made (and is to be removed if the export fails).
+  static int Create(ExportLayout layout, const std::string& output, OutputMode mode, bool* made,
+                    std::unique_ptr<ExportWriter>* writer);
 
  protected:
   int AddRow(const ExportRow& row) override;

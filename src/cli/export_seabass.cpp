@@ -90,9 +90,9 @@ std::string SeabassExport::Refusal(const ExportLayout& layout, const ExportMetad
 }
 
 int SeabassExport::Create(ExportLayout layout, const ExportMetadata& metadata, const std::string& output,
-                          OutputMode mode, std::unique_ptr<ExportWriter>* writer) {
+                          OutputMode mode, bool* made, std::unique_ptr<ExportWriter>* writer) {
   std::unique_ptr<SeabassExport> file(new SeabassExport(std::move(layout), metadata, output));
-  const int status = file->Open(mode);
+  const int status = file->Open(mode, made);
   if (status != SUCCESS) return status;
   *writer = std::move(file);
   return SUCCESS;

@@ -29,7 +29,7 @@ class SeabassExport : public SpooledExport {
   // UTC: an empty text when a file can be written, else what to give.
   static std::string Refusal(const ExportLayout& layout, const ExportMetadata& metadata);
   static int Create(ExportLayout layout, const ExportMetadata& metadata, const std::string& output, OutputMode mode,
-                    std::unique_ptr<ExportWriter>* writer);
+                    bool* made, std::unique_ptr<ExportWriter>* writer);
 
  protected:
   int AddRow(const ExportRow& row) override;

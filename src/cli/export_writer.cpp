@@ -18,9 +18,10 @@ std::string ExportRefusal(const std::string& format, const ExportLayout& layout,
 }
 
 int NewExportWriter(const std::string& format, ExportLayout layout, const ExportMetadata& metadata,
-                    const std::string& output, OutputMode mode, std::unique_ptr<ExportWriter>* writer) {
-  if (format == "netcdf") return NetCdfExport::Create(std::move(layout), output, writer);
-  if (format == "nccsv") return NccsvExport::Create(std::move(layout), output, mode, writer);
-  if (format == "seabass") return SeabassExport::Create(std::move(layout), metadata, output, mode, writer);
+                    const std::string& output, OutputMode mode, bool* made, std::unique_ptr<ExportWriter>* writer) {
+  *made = false;
+  if (format == "netcdf") return NetCdfExport::Create(std::move(layout), output, mode, made, writer);
+  if (format == "nccsv") return NccsvExport::Create(std::move(layout), output, mode, made, writer);
+  if (format == "seabass") return SeabassExport::Create(std::move(layout), metadata, output, mode, made, writer);
   return ERR_BAD_ARGUMENT;
 }

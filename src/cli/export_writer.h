@@ -40,6 +40,6 @@ std::string ExportRefusal(const std::string& format, const ExportLayout& layout,
 
 // The writer of `format` ("netcdf", "nccsv" or "seabass"), with `output` made (as `mode` says, see
 // output_file.h). SUCCESS, or the status of the failure with a line on standard error naming the file
-// and the reason.
+// and the reason. *made tells whether `output` was made, so that a failed export removes only its own.
 int NewExportWriter(const std::string& format, ExportLayout layout, const ExportMetadata& metadata,
-                    const std::string& output, OutputMode mode, std::unique_ptr<ExportWriter>* writer);
+                    const std::string& output, OutputMode mode, bool* made, std::unique_ptr<ExportWriter>* writer);

@@ -16,13 +16,14 @@ SpooledExport::~SpooledExport() {
   if (rows_) std::fclose(rows_);
 }
 
-int SpooledExport::Open(OutputMode mode) {
+int SpooledExport::Open(OutputMode mode, bool* made) {
   int error = 0;
   out_ = OpenOutputFile(path_, mode, &error);
   if (!out_) {
     SayReason(path_, OutputFileReason(error));
     return ERR_CANT_OPEN_FILE;
   }
+  *made = true;
   // Beside the output, on the same disk: a small /tmp cannot cut a large export short.
   const std::size_t slash = path_.find_last_of('/');
   std::string name =
@@ -46,23 +47,26 @@ int SpooledExport::WriteTail(FILE*) { return SUCCESS; }
 
 int SpooledExport::Close(const ExportCoverage& coverage) {
   int status = WriteHead(out_, coverage);
-  if (status == SUCCESS && (std::fflush(rows_) != 0 || std::ferror(rows_) || std::fseek(rows_, 0, SEEK_SET) != 0)) {
-    status = ERR_WRITE_FAILED;
-  }
+  int error = status == SUCCESS ? 0 : errno;
+  auto failed = [&](bool bad) {
+    if (bad && status == SUCCESS) {
+      status = ERR_WRITE_FAILED;
+      error = errno;
+    }
+  };
+  failed(std::fflush(rows_) != 0 || std::ferror(rows_) || std::fseek(rows_, 0, SEEK_SET) != 0);
   static char buffer[1 << 16];
   std::size_t got = 0;
   while (status == SUCCESS && (got = std::fread(buffer, 1, sizeof buffer, rows_)) > 0) {
-    if (std::fwrite(buffer, 1, got, out_) != got) status = ERR_WRITE_FAILED;
+    failed(std::fwrite(buffer, 1, got, out_) != got);
   }
-  if (status == SUCCESS && std::ferror(rows_)) status = ERR_WRITE_FAILED;
+  failed(std::ferror(rows_) != 0);
   if (status == SUCCESS) status = WriteTail(out_);
-  if (status == SUCCESS && std::ferror(out_)) status = ERR_WRITE_FAILED;
-  const int error = errno;
+  failed(std::fflush(out_) != 0 || std::ferror(out_) != 0);
   std::fclose(rows_);
   rows_ = nullptr;
-  const bool closed = std::fclose(out_) == 0;
+  failed(std::fclose(out_) != 0);
   out_ = nullptr;
-  if (status == SUCCESS && !closed) status = ERR_WRITE_FAILED;
-  if (status == ERR_WRITE_FAILED) SayErrno(path_, closed ? error : errno);
+  if (status != SUCCESS) SayErrno(path_, error ? error : EIO);
   return status;
 }

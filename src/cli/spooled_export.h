@@ -15,8 +15,9 @@ class SpooledExport : public ExportWriter {
 
  protected:
   SpooledExport(ExportLayout layout, std::string path);
-  // Makes the output and the temporary file; SUCCESS or ERR_CANT_OPEN_FILE with a reason line.
-  int Open(OutputMode mode);
+  // Makes the output and the temporary file; SUCCESS or ERR_CANT_OPEN_FILE with a reason line. *made
+  // tells whether the output was made (and is to be removed if the export fails).
+  int Open(OutputMode mode, bool* made);
   // The rows' stream.
   FILE* Rows() const { return rows_; }
   // The head of the file, before the rows, and its tail after them.
