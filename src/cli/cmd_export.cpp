@@ -168,7 +168,8 @@ int RunExport(const CliOptions& options) {
   if (status != SUCCESS) {
     // Half an export is no use to anyone: it goes.
     std::error_code ignored;
-    if (made) std::filesystem::remove(output, ignored);
+    // Only a regular file: a device given with --force (/dev/null) is not ours to delete.
+    if (made && std::filesystem::is_regular_file(output, ignored)) std::filesystem::remove(output, ignored);
     return FailWith(status);
   }
   return EXIT_OK;

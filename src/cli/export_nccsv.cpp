@@ -1,5 +1,6 @@
 #include "cli/export_nccsv.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/cli_options.h"

@@ -1,5 +1,6 @@
 #include "cli/export_netcdf.h"
 
+#include <H5public.h>
 #include <netcdf.h>
 
 #include <cerrno>
@@ -12,7 +13,9 @@ NetCdfExport::NetCdfExport(ExportLayout layout, std::string path)
     : ExportWriter(std::move(layout)), path_(std::move(path)) {}
 
 NetCdfExport::~NetCdfExport() {
-  if (id_ >= 0) nc_close(id_);
+  // After a failed write (a full disk) the HDF5 library beneath crashes when it flushes the file again,
+  // at a close or at the program's exit: such a file is abandoned, and removed by the caller.
+  if (id_ >= 0 && failure_ == NC_NOERR) nc_close(id_);
 }
 
 int NetCdfExport::Create(ExportLayout layout, const std::string& output, OutputMode mode, bool* made,
@@ -23,6 +26,9 @@ int NetCdfExport::Create(ExportLayout layout, const std::string& output, OutputM
     SayReason(output, OutputFileReason(EWOULDBLOCK));
     return ERR_CANT_OPEN_FILE;
   }
+  // HDF5 closes its open files at the program's exit; an abandoned one must stay closed for good. Only
+  // possible before the library starts, which the first NetCDF call does.
+  H5dont_atexit();
   std::unique_ptr<NetCdfExport> file(new NetCdfExport(std::move(layout), output));
   const int flags = NC_NETCDF4 | (mode == OutputMode::New ? NC_NOCLOBBER : NC_CLOBBER);
   if (!file->Ok(nc_create(output.c_str(), flags, &file->id_))) return file->Fail();

@@ -515,6 +515,22 @@ TEST_F(ArchiveExport, TimesAreUtcWhenTheRecordingOrTheUserSaysHow) {
   }
 }
 
+// A disk that fills up (a file size limit of 8 kB): the export fails naming the file, and no half file
+// is left behind.
+TEST_F(ArchiveExport, AFullDiskLeavesNoHalfFile) {
+  const std::string limit = "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"";
+  for (const char* format : {"netcdf", "nccsv", "seabass"}) {
+    SCOPED_TRACE(format);
+    const std::string output = Path(std::string("full.") + format);
+    ProcessResult run = RunProcess({"/bin/sh", "-c", limit, kCli, "export", Path("data.dat"), "--format", format,
+                                    "--metadata", Path("about.txt"), "--output", output});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("marsolt-cli: " + output + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("[status -1015]\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
 // A hyperspectral recording that keeps every second wavelength: a and c hold the recorded ones only.
 TEST_F(ArchiveExport, HyperspectralChannelsHoldTheRecordedWavelengths) {
   ASSERT_EQ(
