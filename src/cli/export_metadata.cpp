@@ -55,11 +55,11 @@ int ExportMetadata::Read(const std::string& path) {
     const std::string key = equals == std::string::npos ? "" : Trimmed(content.substr(0, equals));
     if (!IsKey(key)) {
       SayReason(where, "not a \"key = value\" line (a key is letters, digits and underscores)");
-      return ERR_UNRECOGNIZED_DATA;
+      return ERR_READ_FAILED;
     }
     if (seen.count(key)) {
       SayReason(where, key + " is given twice (first on line " + std::to_string(seen[key]) + ")");
-      return ERR_UNRECOGNIZED_DATA;
+      return ERR_READ_FAILED;
     }
     seen[key] = number;
     const std::string value = Trimmed(content.substr(equals + 1));
@@ -70,7 +70,7 @@ int ExportMetadata::Read(const std::string& path) {
         (!ParseNumber(value, &parsed) || parsed < -limit || parsed > limit)) {
       SayReason(where, key + " must be decimal degrees from " + std::to_string(static_cast<int>(-limit)) + " to " +
                            std::to_string(static_cast<int>(limit)));
-      return ERR_UNRECOGNIZED_DATA;
+      return ERR_READ_FAILED;
     }
     entries_.emplace_back(key, value);
   }

@@ -16,7 +16,7 @@
 
 class ExportMetadata {
  public:
-  // Reads FILE: SUCCESS, or ERR_CANT_OPEN_FILE / ERR_UNRECOGNIZED_DATA with a line on standard error
+  // Reads FILE: SUCCESS, or ERR_CANT_OPEN_FILE / ERR_READ_FAILED with a line on standard error
   // naming the file (and the line) and what is wrong.
   int Read(const std::string& path);
 

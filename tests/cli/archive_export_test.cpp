@@ -464,6 +464,34 @@ TEST_F(ArchiveExport, SeabassIsRefusedNamingEachMissingKey) {
   }
 }
 
+// A metadata file that cannot be read as key = value lines is refused naming the file and the line.
+TEST_F(ArchiveExport, AMetadataFileIsReadOrRefusedNamingItsLine) {
+  const std::string file = Path("about2.txt");
+  const struct {
+    std::string text;  // empty: no such file
+    std::string reason;
+  } cases[] = {
+      {"", file + ": No such file or directory"},
+      {"title = fine\nno equals sign here\n",
+       file + ":2: not a \"key = value\" line (a key is letters, digits and underscores)"},
+      {"title = one\n\n# comment\ntitle = two\n", file + ":4: title is given twice (first on line 1)"},
+      {"latitude = 91\n", file + ":1: latitude must be decimal degrees from -90 to 90"},
+      {"longitude = east\n", file + ":1: longitude must be decimal degrees from -180 to 180"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::filesystem::remove(file);
+    if (!c.text.empty()) WriteText(file, c.text);
+    ProcessResult run =
+        Cli({"export", Path("data.dat"), "--format", "nccsv", "--metadata", file, "--output", Path("x.nccsv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "marsolt-cli: " + c.reason + "\n" +
+                  (c.text.empty() ? FailureLine("Can't open file", -1002) : FailureLine("Read failed", -1014)));
+    EXPECT_FALSE(std::filesystem::exists(Path("x.nccsv")));
+  }
+}
+
 // Where UTC comes from: the metadata file, --utc-offset for recordings without one, neither.
 TEST_F(ArchiveExport, TimesAreUtcWhenTheRecordingOrTheUserSaysHow) {
   const std::string local = start_ + ".000";
