@@ -10,6 +10,7 @@
 // its wavelength and channel as attributes; "internal_temperature", "external_temperature" and
 // "depth"; the recording's configuration block, id, serial number and bin size as global attributes.
 #include <netcdf.h>
+#include <stdlib.h>
 
 #include <cctype>
 #include <cerrno>
@@ -26,6 +27,8 @@
 
 #include "cli/commands.h"
 #include "cli/data_file_input.h"
+#include "cli/data_file_records.h"
+#include "cli/output_target.h"
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
@@ -137,26 +140,20 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-// Reads every record of `file` and hands it to `take`; SUCCESS at the end of the file.
+// Hands every record to `take`, damaged record lines skipped; SUCCESS at the end of the file.
 template <class Take>
-int EachRecord(Source& file, SourceLine& line, Take take) {
+int EachRecord(DataFileRecords& records, SourceLine& line, Take take) {
   for (;;) {
-    int status = file.Read(line);
-    if (status == ERR_NO_DATA) continue;
+    int status = records.Next(line);
     if (status == ERR_UNEXPECTED_EOF) return SUCCESS;
     if (status != SUCCESS) return status;
-    if (line.status == ERR_RECORD_LOST) continue;
     status = take(line);
     if (status != SUCCESS) return status;
   }
 }
 
-int ToCsv(Source& file, SourceLine& line, const Recording& recording, const std::string& output) {
-  FILE* out = std::fopen(output.c_str(), "w");
-  if (!out) {
-    SayErrno(output, errno);
-    return ERR_CANT_OPEN_FILE;
-  }
+// Writes into `out` (opened and locked by the caller, closed here).
+int ToCsv(DataFileRecords& file, SourceLine& line, const Recording& recording, FILE* out, const std::string& output) {
   std::string header = recording.dateKnown ? "time" : "time (s)";
   for (const Trace& trace : recording.traces) {
     const std::string unit = Unit(trace);
@@ -228,7 +225,8 @@ std::string VariableName(const std::string& name) {
   return out;
 }
 
-int ToNetCdf(Source& file, SourceLine& line, const Recording& recording, const std::string& output) {
+// Writes `output` by name; the caller holds the file's lock meanwhile.
+int ToNetCdf(DataFileRecords& file, SourceLine& line, const Recording& recording, const std::string& output) {
   NcWriter nc(output);
   if (!nc.Ok(nc_create(output.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc.id_))) return nc.Fail();
   int timeDim = -1;
@@ -312,30 +310,47 @@ int ToNetCdf(Source& file, SourceLine& line, const Recording& recording, const s
 }
 
 int RunExport(const CliOptions& options) {
-  const std::string output = *options.Get("output");
-  int status = CheckWritable(output, options.Has("force"));
+  const std::string input = options.Positional()[0];
+  OutputTarget target;
+  int status = CheckOutput(*options.Get("output"), options.Has("force"), {input}, &target);
   if (status != SUCCESS) return FailWith(status);
   std::unique_ptr<Source> file;
-  status = OpenDataFile(options.Positional()[0], file);
+  status = OpenDataFile(input, file);
   if (status != SUCCESS) return FailWith(status);
   Recording recording;
-  status = Describe(*file, options.Positional()[0], &recording);
+  status = Describe(*file, input, &recording);
   auto line = SourceLine_New(static_cast<int>(recording.traces.size()));
   if (status == SUCCESS && !line) status = ERR_OUT_OF_MEMORY;
   if (status == SUCCESS) status = file->SetBinsize(1);
+  // The output is made (or, with --force, emptied) only now, and stays locked while it is written.
+  FILE* out = nullptr;
+  if (status == SUCCESS) {
+    out = OpenOutputTarget(target);
+    if (!out) status = ERR_CANT_OPEN_FILE;
+  }
+  const bool made = out != nullptr;
+  DataFileRecords records(*file, input);
   if (status == SUCCESS) {
     line->count = static_cast<int32_t>(recording.traces.size());
-    status = *options.Get("format") == "csv" ? ToCsv(*file, *line, recording, output)
-                                             : ToNetCdf(*file, *line, recording, output);
+    if (*options.Get("format") == "csv") {
+      status = ToCsv(records, *line, recording, out, target.path);
+      out = nullptr;
+    } else {
+      // The library's own lock would meet ours, held on another descriptor of the same file, and fail:
+      // ours already keeps every other writer out.
+      ::setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);
+      status = ToNetCdf(records, *line, recording, target.path);
+    }
+    if (status == SUCCESS) status = records.Finish("exported");
   }
   file->Close();
-  if (status != SUCCESS) {
-    // Half an export is no use to anyone: it goes.
+  if (out) std::fclose(out);
+  if (status != SUCCESS && made) {
+    // Half an export is no use to anyone: it goes (only a file this export made or emptied).
     std::error_code ignored;
-    std::filesystem::remove(output, ignored);
-    return FailWith(status);
+    std::filesystem::remove(target.path, ignored);
   }
-  return EXIT_OK;
+  return status == SUCCESS ? EXIT_OK : FailWith(status);
 }
 
 }  // namespace

@@ -312,8 +312,8 @@ TEST_F(Resilience, FailuresNameTheFileOrPortAndTheReason) {
        "marsolt-cli: " + Path("no-folder/data.dat") + ": No such file or directory\n" +
            FailureLine("Can't open file", -1002)},
       {{"export", Path("data.dat"), "--format", "netcdf", "--output", Path("data.dat")},
-       "marsolt-cli: " + Path("data.dat") + ": the file exists (--force replaces it)\n" +
-           FailureLine("Can't open file", -1002)},
+       "marsolt-cli: " + Path("data.dat") + ": is the same file as the input " + Path("data.dat") +
+           " (an output never replaces an input)\n" + FailureLine("Can't open file", -1002)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
