@@ -240,7 +240,9 @@ TEST_F(CliFailures, APathLengthThatIsNoLengthIsWarnedAbout) {
     const std::vector<std::string> records = RecordLines(ReadText(Path("data.dat")));
     ASSERT_EQ(records.size(), 20u);
     const std::string first = records[0].substr(records[0].find('\t') + 1);
-    if (c.firstValue) EXPECT_EQ(first.substr(0, first.find('\t')), c.firstValue);
+    if (c.firstValue) {
+      EXPECT_EQ(first.substr(0, first.find('\t')), c.firstValue);
+    }
   }
   // A good path length gives no warning.
   ProcessResult good = Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("capture.raw"), "--output",
