@@ -216,6 +216,31 @@ TEST_F(AcquireFiles, AnOutputThatGoesAwayIsNoticedAtTheNextSync) {
   }
 }
 
+// Every end of a run puts the file on the disk, as the clock's syncs do, and looks at it on the way:
+// a file deleted since the last sync (an hour away here) is noticed when the run ends, by a stop or
+// by its time.
+TEST_F(AcquireFiles, EveryEndOfARunSyncsTheFile) {
+  for (bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "stopped" : "time up");
+    const std::string output = Path("live.dat");
+    PtyPair line;
+    // Bins of two records: the meter's time-out (6 s of silence) does not come before the end.
+    std::vector<std::string> extra = {"--sync", "3600", "--binsize", "2"};
+    if (!stopped) extra.insert(extra.end(), {"--seconds", "5"});
+    StartAcquire(line.SlavePath(), output, extra);
+    SendFramesUntil(line, output, 10);
+    std::filesystem::remove(output);
+    ProcessResult run = stopped ? StopAcquire() : acquire_.Wait(30.0);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string last =
+        "\n0 bins written, 0 records lost, 0 resynchronisations\n" + FailureLine("Write failed", -1015);
+    ASSERT_GE(run.err.size(), last.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
+    EXPECT_EQ(run.err.compare(0, 13 + output.size(), "marsolt-cli: " + output), 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
 // A port reopened in the middle of a run: the records that came before the reopen went missing
 // while "0 records lost" was said, and the time column started again at 0. The records lost are
 // counted from the meter's record counter where it went on, "unknown" where it started again, and
