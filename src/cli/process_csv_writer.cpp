@@ -34,9 +34,20 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-char* WriteGeneral(char* out, double value) { return out + std::snprintf(out, 32, "%.10g", value); }
-
 }  // namespace
+
+// A temperature or the depth as export writes it ("%.10g"). They change only with a frame's first
+// record: the text of the last value is kept.
+char* ProcessCsvWriter::Reading::Write(char* out, double value) {
+  if (value != last || length == 0) {
+    last = value;
+    length = static_cast<std::size_t>(std::snprintf(text, sizeof text, "%.10g", value));
+  }
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+namespace {}  // namespace
 
 std::string TraceColumnName(const std::string& name, TraceChannel channel) {
   return channel == TraceChannel::kOther ? name : name + " (1/m)";
@@ -87,22 +98,33 @@ int ProcessCsvWriter::Write(const ProcessedRecord& record) {
   } else {
     p += std::snprintf(p, 32, "%.3f", record.time / 1000.0);
   }
-  for (std::size_t i = 0; i < traces_; ++i) {
-    *p++ = ',';
-    if (std::isfinite(record.values[i])) p = WriteFixed(p, record.values[i], kValueDecimals);
+  // Runs of present values in one go; a missing value is an empty field.
+  const char* end = row_.data() + row_.size();
+  for (std::size_t i = 0; i < traces_;) {
+    std::size_t run = i;
+    while (run < traces_ && std::isfinite(record.values[run])) ++run;
+    int done = 0;
+    p = WriteFixedList(p, end, record.values + i, static_cast<int>(run - i), kValueDecimals, ',', &done);
+    i = run;
+    if (i < traces_) {
+      *p++ = ',';
+      ++i;
+    }
   }
-  for (double temp : {record.intTemp, record.extTemp}) {
+  const double temps[2] = {record.intTemp, record.extTemp};
+  for (int k = 0; k < 2; ++k) {
     *p++ = ',';
-    if (temp != SOURCE_NO_TEMP && std::isfinite(temp)) p = WriteGeneral(p, temp);
+    if (temps[k] != SOURCE_NO_TEMP && std::isfinite(temps[k])) p = readings_[k].Write(p, temps[k]);
   }
   *p++ = ',';
-  p = WriteGeneral(p, record.depth);
+  p = readings_[2].Write(p, record.depth);
+  // Flags are single digits.
   for (std::size_t i = 0; i < traces_; ++i) {
     *p++ = ',';
-    p = WriteInteger(p, record.flags[i]);
+    *p++ = static_cast<char>('0' + record.flags[i]);
   }
   *p++ = ',';
-  p = WriteInteger(p, record.summary);
+  *p++ = static_cast<char>('0' + record.summary);
   *p++ = '\n';
   const std::size_t length = static_cast<std::size_t>(p - row_.data());
   errno = 0;

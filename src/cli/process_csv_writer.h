@@ -23,10 +23,18 @@ class ProcessCsvWriter : public ProcessedWriter {
  private:
   int Failed();
 
+  struct Reading {
+    char* Write(char* out, double value);
+    double last = 0.0;
+    char text[40] = {};
+    std::size_t length = 0;
+  };
+
   FILE* out_ = nullptr;
   std::string shownName_;
   std::unique_ptr<IsoClock> clock_;
   std::size_t traces_ = 0;
   std::vector<char> row_;
   std::vector<char> buffer_;
+  Reading readings_[3];  // internal and external temperature, depth
 };

@@ -9,24 +9,6 @@
 
 namespace {
 
-// Place of a flag in the order 4 > 3 > 1 > 2 > 9 (higher is worse); other values rank below all.
-int Rank(int flag) {
-  switch (flag) {
-    case kFlagFail:
-      return 4;
-    case kFlagSuspect:
-      return 3;
-    case kFlagPass:
-      return 2;
-    case kFlagNotEvaluated:
-      return 1;
-    case kFlagMissing:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 std::string Number(double value) {
   char text[48];
   std::snprintf(text, sizeof text, "%g", value);
@@ -54,7 +36,8 @@ const QcThreshold kQcThresholdTable[] = {
      "one bin with a above c can be a bubble passing; five in a row mean one stuck in the c tube or a "
      "fouled window"},
     {"spike_window", &QcThresholds::spikeWindow, 1.0, 51.0, true, "bins",
-     "the median of the five bins before a value ignores one earlier spike among them"},
+     "the median of the five bins before a value ignores up to two earlier spikes among them (odd: the "
+     "median is one of the values)"},
     {"spike_suspect", &QcThresholds::spikeSuspect, 0.0, 1000.0, false, "1/m",
      "ten times the accuracy: a large particle or a bubble crossing the beam"},
     {"spike_fail", &QcThresholds::spikeFail, 0.0, 1000.0, false, "1/m",
@@ -68,8 +51,6 @@ const QcThreshold kQcThresholdTable[] = {
      "twenty equal bins leave no doubt that the signal is stuck"},
 };
 const std::size_t kQcThresholdCount = std::size(kQcThresholdTable);
-
-int WorseFlag(int a, int b) { return Rank(a) >= Rank(b) ? a : b; }
 
 const char* FlagMeaning(int flag) {
   switch (flag) {
@@ -115,9 +96,15 @@ bool ParseQcThresholds(const std::string& text, QcThresholds* thresholds, std::s
     errno = 0;
     const double value = valueText.empty() ? NAN : std::strtod(valueText.c_str(), &stop);
     const bool number = !valueText.empty() && *stop == '\0' && errno != ERANGE && std::isfinite(value);
-    if (!number || value < entry->min || value > entry->max || (entry->whole && value != std::floor(value))) {
-      *error = std::string(entry->name) + " needs " + (entry->whole ? "a whole number" : "a number") + " from " +
-               Number(entry->min) + " to " + Number(entry->max) + ", not \"" + valueText + "\"";
+    // The spike test's window has a middle value.
+    const bool needsOdd = entry->field == &QcThresholds::spikeWindow;
+    const bool odd = !needsOdd || std::fmod(value, 2.0) == 1.0;
+    if (!number || value < entry->min || value > entry->max || (entry->whole && value != std::floor(value)) || !odd) {
+      *error = std::string(entry->name) + " needs " +
+               (needsOdd       ? "an odd whole number"
+                : entry->whole ? "a whole number"
+                               : "a number") +
+               " from " + Number(entry->min) + " to " + Number(entry->max) + ", not \"" + valueText + "\"";
       return false;
     }
     changed.*(entry->field) = value;
@@ -153,14 +140,6 @@ std::string QcThresholdsText(const QcThresholds& thresholds) {
   return text;
 }
 
-int FlagMissingValue(double value) { return std::isfinite(value) ? kFlagPass : kFlagMissing; }
-
-int FlagGrossRange(double value, const QcThresholds& t) {
-  if (value < t.rangeFailMin || value > t.rangeFailMax) return kFlagFail;
-  if (value < t.rangeSuspectMin || value > t.rangeSuspectMax) return kFlagSuspect;
-  return kFlagPass;
-}
-
 int FlagLostRecords(double intervalMs, double shortestMs, int recordsPerBin, const QcThresholds& t) {
   if (!(shortestMs > 0.0) || !(intervalMs > 0.0) || recordsPerBin < 1) return kFlagNotEvaluated;
   const double period = shortestMs / recordsPerBin;
@@ -183,29 +162,29 @@ int FlagAboveAttenuation(double a, double c, const QcThresholds& t, int* run) {
   return *run >= t.acFailBins ? kFlagFail : kFlagSuspect;
 }
 
-double MedianOf(double* values, int count) {
-  const int middle = count / 2;
-  std::nth_element(values, values + middle, values + count);
-  const double upper = values[middle];
-  if (count % 2 == 1) return upper;
-  const double lower = *std::max_element(values, values + middle);
-  return (lower + upper) / 2.0;
-}
-
 int FlagSpike(double value, const double* recent, int count, const QcThresholds& t) {
   const int window = static_cast<int>(t.spikeWindow);
   if (count < window || window < 1 || !std::isfinite(value)) return kFlagNotEvaluated;
-  double scratch[64];
-  const int n = std::min(window, static_cast<int>(std::size(scratch)));
-  std::copy(recent + (count - n), recent + count, scratch);
-  const double deviation = std::fabs(value - MedianOf(scratch, n));
-  if (deviation > t.spikeFail) return kFlagFail;
-  if (deviation > t.spikeSuspect) return kFlagSuspect;
-  return kFlagPass;
-}
-
-int FlagFlatLine(int sameRun, const QcThresholds& t) {
-  if (sameRun >= t.flatFailBins) return kFlagFail;
-  if (sameRun >= t.flatSuspectBins) return kFlagSuspect;
+  const double* last = recent + (count - window);
+  // Every value of the window, and so its median, within spikeSuspect of this one: a pass, known without
+  // looking for the median (the usual case, and one without branches).
+  double low = last[0], high = last[0];
+  for (int i = 1; i < window; ++i) {
+    low = std::min(low, last[i]);
+    high = std::max(high, last[i]);
+  }
+  if (low >= value - t.spikeSuspect && high <= value + t.spikeSuspect) return kFlagPass;
+  // With an odd window of 2h + 1 values the median lies below x exactly when h + 1 of them do, and above
+  // x exactly when h + 1 of them do: counting answers the test without sorting the window.
+  int belowFail = 0, aboveFail = 0, belowSuspect = 0, aboveSuspect = 0;
+  for (int i = 0; i < window; ++i) {
+    belowFail += last[i] < value - t.spikeFail;
+    aboveFail += last[i] > value + t.spikeFail;
+    belowSuspect += last[i] < value - t.spikeSuspect;
+    aboveSuspect += last[i] > value + t.spikeSuspect;
+  }
+  const int half = window / 2;
+  if (belowFail > half || aboveFail > half) return kFlagFail;
+  if (belowSuspect > half || aboveSuspect > half) return kFlagSuspect;
   return kFlagPass;
 }

@@ -1,10 +1,12 @@
 // Quality flags of corrected a/c values, with the values and meanings of the ocean-observing
 // convention: U.S. IOOS, "Manual for the Use of Real-Time Oceanographic Data Quality Control Flags"
 // (QARTOD), version 1.2 (2020): 1 pass, 2 not evaluated, 3 suspect, 4 fail, 9 missing. Each test is a
-// small function over numbers; RecordQc (record_qc.h) keeps the few bins of history some of them need.
-// Every threshold lives in one table (kQcThresholdTable) with its default and the reason for it.
+// small function over numbers (the few called for every value are defined here, inline); RecordQc (record_qc.h) keeps
+// the few bins of history some of them need. Every threshold lives in one table (kQcThresholdTable) with its default
+// and the reason for it.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -16,8 +18,14 @@ constexpr int kFlagMissing = 9;
 
 // The worse of two flags in the convention's order 4 > 3 > 1 > 2 > 9: a test that failed outweighs
 // one that passed, and a value that passed a test outweighs one no test could judge. The summary flag
-// of a record is the worst of its traces' flags.
-int WorseFlag(int a, int b);
+// of a record is the worst of its traces' flags. (Called for every test of every value: inline.)
+// Place of each flag value in that order, higher is worse; other values rank below all.
+inline constexpr int kFlagRank[10] = {-1, 2, 1, 3, 4, -1, -1, -1, -1, 0};
+inline int WorseFlag(int a, int b) {
+  const int rankA = static_cast<unsigned>(a) <= 9u ? kFlagRank[a] : -1;
+  const int rankB = static_cast<unsigned>(b) <= 9u ? kFlagRank[b] : -1;
+  return rankA >= rankB ? a : b;
+}
 // "PASS", "NOT_EVALUATED", "SUSPECT", "FAIL", "MISSING" (the convention's flag_meanings words).
 const char* FlagMeaning(int flag);
 
@@ -60,11 +68,15 @@ std::string QcThresholdsHelp();
 std::string QcThresholdsText(const QcThresholds& thresholds);
 
 // Missing value: a value that is not a finite number (NaN, infinite) is missing (9); else pass.
-int FlagMissingValue(double value);
+inline int FlagMissingValue(double value) { return std::isfinite(value) ? kFlagPass : kFlagMissing; }
 
 // Gross range (QARTOD gross range test): fail (4) outside [rangeFailMin, rangeFailMax], suspect (3)
 // outside [rangeSuspectMin, rangeSuspectMax], else pass.
-int FlagGrossRange(double value, const QcThresholds& thresholds);
+inline int FlagGrossRange(double value, const QcThresholds& t) {
+  if (value < t.rangeFailMin || value > t.rangeFailMax) return kFlagFail;
+  if (value < t.rangeSuspectMin || value > t.rangeSuspectMax) return kFlagSuspect;
+  return kFlagPass;
+}
 
 // Records lost inside the bin: with the counter-based record times of a meter, a bin's time advances
 // by the same step from bin to bin (the shortest step seen, `shortestMs`) unless records were lost on
@@ -84,15 +96,17 @@ int FlagTemperatureTable(double intTemp, bool haveTable, double tableLow, double
 // is updated for the next bin. Not evaluated (2) without c at the trace's wavelength.
 int FlagAboveAttenuation(double a, double c, const QcThresholds& thresholds, int* run);
 
-// Spike against a running median: |value - median(recent)| above spikeFail fails (4), above
-// spikeSuspect is suspect (3), else pass. `recent` holds the last valid values of the trace before this
-// one; with fewer than spikeWindow of them, not evaluated (2).
+// Spike against a running median: |value - median of the window| above spikeFail fails (4), above
+// spikeSuspect is suspect (3), else pass. The window is the last spikeWindow (odd) of the `count`
+// values at `recent`: the trace's valid values before this one, in any order. With fewer than that,
+// not evaluated (2).
 int FlagSpike(double value, const double* recent, int count, const QcThresholds& thresholds);
-
-// Median of values[0 .. count); count >= 1. The values are reordered.
-double MedianOf(double* values, int count);
 
 // Flat line (QARTOD flat line test): `sameRun` bins in a row, this one included, whose values stay
 // within flatTolerance of the first of them: fail (4) from flatFailBins, suspect (3) from
 // flatSuspectBins, else pass.
-int FlagFlatLine(int sameRun, const QcThresholds& thresholds);
+inline int FlagFlatLine(int sameRun, const QcThresholds& t) {
+  if (sameRun >= t.flatFailBins) return kFlagFail;
+  if (sameRun >= t.flatSuspectBins) return kFlagSuspect;
+  return kFlagPass;
+}

@@ -37,8 +37,11 @@ class RecordQc {
 
  private:
   struct History {
-    std::vector<double> recent;  // the last valid corrected values, oldest first
-    double runStart = 0.0;       // flat line: the first value of the current run
+    // The last valid corrected values, in a ring (the spike test's median needs no order).
+    std::vector<double> recent;
+    std::size_t filled = 0;
+    std::size_t next = 0;
+    double runStart = 0.0;  // flat line: the first value of the current run
     int sameRun = 0;
     int aboveRun = 0;  // bins in a row with a above c
   };

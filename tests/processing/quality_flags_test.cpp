@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -78,16 +79,44 @@ TEST(QualityTests, AbsorptionAboveAttenuationFailsWhenItLasts) {
 TEST(QualityTests, SpikeAgainstTheRunningMedian) {
   const QcThresholds t;                                               // five bins, suspect above 0.05, fail above 0.5
   const std::vector<double> recent = {0.30, 0.31, 0.90, 0.29, 0.30};  // one earlier spike among them
-  EXPECT_EQ(FlagSpike(0.32, recent.data(), 5, t), kFlagPass);
-  EXPECT_EQ(FlagSpike(0.37, recent.data(), 5, t), kFlagSuspect);
-  EXPECT_EQ(FlagSpike(0.23, recent.data(), 5, t), kFlagSuspect);
-  EXPECT_EQ(FlagSpike(0.90, recent.data(), 5, t), kFlagFail);
+  const struct {
+    double value;
+    int flag;
+  } cases[] = {{0.32, kFlagPass},    {0.349, kFlagPass}, {0.37, kFlagSuspect},
+               {0.23, kFlagSuspect}, {0.251, kFlagPass}, {-0.199, kFlagSuspect},
+               {0.801, kFlagFail},   {0.90, kFlagFail},  {-0.3, kFlagFail}};
+  for (const auto& c : cases) EXPECT_EQ(FlagSpike(c.value, recent.data(), 5, t), c.flag) << c.value;
   EXPECT_EQ(FlagSpike(0.90, recent.data(), 4, t), kFlagNotEvaluated);  // too few bins before it
   // Only the last spikeWindow values count.
   const std::vector<double> longer = {5.0, 5.0, 5.0, 0.30, 0.31, 0.30, 0.29, 0.30};
   EXPECT_EQ(FlagSpike(0.30, longer.data(), 8, t), kFlagPass);
-  std::vector<double> even = {1.0, 4.0, 2.0, 3.0};
-  EXPECT_DOUBLE_EQ(MedianOf(even.data(), 4), 2.5);
+  // Two spikes among five values still leave the median among the others.
+  const std::vector<double> twice = {0.30, 0.95, 0.31, 0.90, 0.29};
+  EXPECT_EQ(FlagSpike(0.30, twice.data(), 5, t), kFlagPass);
+  EXPECT_EQ(FlagSpike(0.93, twice.data(), 5, t), kFlagFail);
+  // The median of the window, not its middle in time: a series that steps up.
+  const std::vector<double> steps = {0.1, 0.2, 0.3, 0.4, 0.5};
+  EXPECT_EQ(FlagSpike(0.3, steps.data(), 5, t), kFlagPass);
+  EXPECT_EQ(FlagSpike(0.36, steps.data(), 5, t), kFlagSuspect);
+  // Against the median sorted afresh, on many windows.
+  unsigned state = 7;
+  for (int round = 0; round < 2000; ++round) {
+    double window[5];
+    for (double& v : window) {
+      state = state * 1103515245u + 12345u;
+      v = static_cast<double>((state >> 16) % 1000) / 1000.0;
+    }
+    state = state * 1103515245u + 12345u;
+    const double value = static_cast<double>((state >> 16) % 1000) / 1000.0;
+    double sorted[5];
+    std::copy(window, window + 5, sorted);
+    std::sort(sorted, sorted + 5);
+    const double deviation = std::fabs(value - sorted[2]);
+    // On a threshold itself the two ways of rounding may differ by the last bit: no case there.
+    if (std::fabs(deviation - t.spikeSuspect) < 1e-12 || std::fabs(deviation - t.spikeFail) < 1e-12) continue;
+    const int expected = deviation > t.spikeFail ? kFlagFail : deviation > t.spikeSuspect ? kFlagSuspect : kFlagPass;
+    ASSERT_EQ(FlagSpike(value, window, 5, t), expected) << value << " against median " << sorted[2];
+  }
 }
 
 TEST(QualityTests, FlatLine) {
@@ -112,8 +141,10 @@ TEST(QcThresholds, AreSetByNameWithinTheirRanges) {
     const char* reason;
   } wrong[] = {
       {"spike_windows=3", "no quality threshold is called \"spike_windows\""},
-      {"spike_window=2.5", "spike_window needs a whole number from 1 to 51"},
-      {"spike_window=99", "spike_window needs a whole number"},
+      {"spike_window=2.5", "spike_window needs an odd whole number from 1 to 51"},
+      {"spike_window=4", "spike_window needs an odd whole number from 1 to 51"},
+      {"spike_window=99", "spike_window needs an odd whole number"},
+      {"ac_fail_bins=2.5", "ac_fail_bins needs a whole number from 1 to 100000"},
       {"range_fail_max=", "range_fail_max needs a number"},
       {"range_fail_max=nan", "range_fail_max needs a number"},
       {"range_suspect_max=30", "the suspect range must lie inside the fail range"},
