@@ -2,6 +2,8 @@
 // absorption tube's scattering error) and quality-flagged, as CSV or NetCDF for other tools. The
 // arithmetic is src/processing's; this file reads the command line, the data file and the ancillary
 // series, and hands each record through the correction and the flags to the writer.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +139,12 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
   return true;
 }
 
+// A file that is not in its form: the reason ("FILE: line N: ...") on its line, then the failure line.
+int FailReading(const std::string& reason) {
+  std::fprintf(stderr, "marsolt-cli: %s\n", reason.c_str());
+  return FailWith(ERR_READ_FAILED);
+}
+
 std::vector<MetadataEntry> Metadata(const Request& request, const CorrectionPlan& plan, const TsTable& table) {
   const CorrectionParams& p = request.params;
   std::vector<MetadataEntry> entries;
@@ -253,7 +261,7 @@ int RunProcess(const CliOptions& options) {
   if (!request.coefficientsPath.empty()) {
     std::string text;
     if (!ReadWholeFile(request.coefficientsPath, &text)) return FailWith(ERR_CANT_OPEN_FILE);
-    if (!TsTable::Parse(text, request.coefficientsPath, &userTable, &error)) return FailText(error);
+    if (!TsTable::Parse(text, request.coefficientsPath, &userTable, &error)) return FailReading(error);
     table = &userTable;
   }
   CorrectionPlan plan;
@@ -269,9 +277,12 @@ int RunProcess(const CliOptions& options) {
     }
     std::string text;
     if (!ReadWholeFile(request.ancillaryPath, &text)) return FailWith(ERR_CANT_OPEN_FILE);
-    if (!AncillarySeries::Parse(text, request.ancillaryPath, &ancillary, &error)) return FailText(error);
+    if (!AncillarySeries::Parse(text, request.ancillaryPath, &ancillary, &error)) return FailReading(error);
   }
 
+  // From here on an interruption must not leave the work file behind: SIGINT and SIGTERM only ask the
+  // loop to stop.
+  InstallStopSignals();
   StagedOutput staged;
   status = staged.Open(output, options.Has("force"));
   if (status != SUCCESS) return FailWith(status);
@@ -296,7 +307,6 @@ int RunProcess(const CliOptions& options) {
   std::vector<double> corrected(static_cast<std::size_t>(count)), ts(corrected.size()), cAtA(corrected.size());
   std::vector<int> flags(corrected.size());
   Tally tally;
-  InstallStopSignals();
   const CorrectionParams& params = request.params;
   if (status == SUCCESS) {
     // Records before the first one that carries the meter's readings have none.
@@ -316,7 +326,10 @@ int RunProcess(const CliOptions& options) {
       status = SUCCESS;
       break;
     }
-    if (status != SUCCESS) break;
+    if (status != SUCCESS) {
+      SayReason(input, "the record line after record " + std::to_string(tally.records) + " cannot be read");
+      break;
+    }
     double t = params.temperature;
     double s = params.salinity;
     if (params.temperatureSource == TemperatureSource::kMeter) {
@@ -347,8 +360,15 @@ int RunProcess(const CliOptions& options) {
   if (status == SUCCESS) status = staged.Commit();
   if (status != SUCCESS) {
     staged.Discard();
-    if (status == ERR_CANCELLED) return FailText("stopped: " + output + " was not written");
-    return FailWith(status);
+    const int code = status == ERR_CANCELLED ? FailText("stopped: " + output + " was not written") : FailWith(status);
+    if (writer && writer->LibraryBroken()) {
+      // After a failed write the NetCDF library's HDF5 layer crashes in its own exit handler: the work
+      // file is gone and everything said, so the process ends without running it.
+      std::fflush(stdout);
+      std::fflush(stderr);
+      _exit(code);
+    }
+    return code;
   }
   if (tally.withoutTemperature > 0) {
     Warn(std::to_string(tally.withoutTemperature) + " records had no water temperature: their values are missing (9)");

@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -35,17 +36,27 @@ std::string FlagMeanings() {
 }  // namespace
 
 ProcessNetCdfWriter::~ProcessNetCdfWriter() {
-  if (id_ >= 0) nc_close(id_);
+  // After a failure the library is left alone: closing would flush again into the failure.
+  if (id_ >= 0 && failure_ == NC_NOERR) nc_close(id_);
 }
 
 bool ProcessNetCdfWriter::Ok(int result) {
   if (result == NC_NOERR) return true;
-  if (failure_ == NC_NOERR) failure_ = result;
+  if (failure_ == NC_NOERR) {
+    failure_ = result;
+    systemError_ = errno;
+  }
   return false;
 }
 
 int ProcessNetCdfWriter::Fail() {
-  SayReason(shownName_, nc_strerror(failure_));
+  // The library reports a full disk as one of its own errors (even as "Permission denied"): the
+  // system's reason, when it is one of a disk's, says more.
+  if (systemError_ == ENOSPC || systemError_ == EDQUOT || systemError_ == EIO) {
+    SayErrno(shownName_, systemError_);
+  } else {
+    SayReason(shownName_, nc_strerror(failure_));
+  }
   return ERR_WRITE_FAILED;
 }
 
@@ -62,6 +73,7 @@ int ProcessNetCdfWriter::Begin(const std::string& path, const std::string& shown
                                const TraceLayout& layout, const std::vector<MetadataEntry>& metadata) {
   shownName_ = shownName;
   traces_ = static_cast<std::size_t>(layout.Count());
+  errno = 0;
   if (!Ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_))) {
     id_ = -1;
     return Fail();

@@ -19,6 +19,7 @@ class ProcessNetCdfWriter : public ProcessedWriter {
             const TraceLayout& layout, const std::vector<MetadataEntry>& metadata) override;
   int Write(const ProcessedRecord& record) override;
   int Finish() override;
+  bool LibraryBroken() const override { return failure_ != 0; }
 
  private:
   bool Ok(int result);
@@ -30,6 +31,7 @@ class ProcessNetCdfWriter : public ProcessedWriter {
   std::string shownName_;
   int id_ = -1;
   int failure_ = 0;
+  int systemError_ = 0;  // errno at the first failure
   std::size_t traces_ = 0;
   int timeVar_ = -1;
   std::vector<int> valueVars_;  // per trace

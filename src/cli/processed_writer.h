@@ -39,6 +39,9 @@ class ProcessedWriter {
   virtual int Write(const ProcessedRecord& record) = 0;
   // Ends the file and closes it: SUCCESS, or a status after a reason line.
   virtual int Finish() = 0;
+  // True after a failure that leaves the file's library unable to close it or to end the process
+  // normally.
+  virtual bool LibraryBroken() const { return false; }
 };
 
 // The header name of a trace's column in `export --format csv`: "a412 (1/m)".
