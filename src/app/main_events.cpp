@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/acquire.h"
+#include "app/corrections_dialog.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -28,7 +29,7 @@ constexpr int kMenuItems[] = {
     MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,      MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
     MENUBAR_GRAPH_STRIP,    MENUBAR_GRAPH_TEMP,      MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
     MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
-    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE};
+    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE, MENUBAR_GRAPH_CORRECTED, MENUBAR_SETTINGS_CORRECTIONS};
 
 // Longest sleep of an idle pass. Anything that comes to the window (a click, a key, a resize, a
 // redraw, bytes on the meter's line) ends it at once, so it only bounds how long a wake-up that
@@ -190,6 +191,12 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       }
       break;
     }
+    case MENUBAR_GRAPH_CORRECTED: Corrections_Toggle(display); break;
+    case MENUBAR_SETTINGS_CORRECTIONS: {
+      const int result = Corrections_Configure(display);
+      if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
+      break;
+    }
     default:
       if (item == diagnosticsItem && item > 0) RunDiagnostics(currentSource);
       break;
@@ -225,6 +232,7 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   SetDimmed(MENUBAR_SETTINGS_GRAPH, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_AXES, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_ACQUIRE, !haveSource);
+  Corrections_EnableMenus(haveSource);
   // Only a recording still in the scratch file can be saved: once saved (at the end of its run) it
   // is gone from there, and saving it again could only fail.
   SetDimmed(MENUBAR_FILE_SAVEDATA, !haveSource || display.samplesPlotted <= 0 || !display.dataFile ||

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "display/display_correction.h"
 #include "display/graph.h"
 
 class DataFile;
@@ -100,6 +101,8 @@ class Display {
   int colors[kMaxTraces] = {};
   int binsPerUpdate = 1;
   int lastStatus = 0;
+  // "Corrected values": what Plot shows of each record, with its settings (display_correction.h).
+  DisplayCorrection correction;
 };
 
 // Indicator helpers of the main panel.
