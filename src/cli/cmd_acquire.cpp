@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -30,8 +31,6 @@ constexpr double kTimeoutPerRecord = 3.0;
 // Pauses between tries to get the meter back: doubled after each failed try, up to the longest.
 constexpr double kFirstPause = 0.25;
 constexpr double kLongestPause = 4.0;
-// Time units of a record in the data file's time column.
-constexpr int64_t kTimePerRecord = 10;
 
 std::string Now() {
   char text[32];
@@ -216,9 +215,11 @@ int Logger::Run() {
     if (status == SUCCESS) {
       lastData = Timer();
       if (gap_) {
-        // The meter's record counter tells how many records the gap took.
-        if (timeBeforeGap_ >= 0 && session_.LastTime() > timeBeforeGap_) {
-          const int64_t missing = (session_.LastTime() - timeBeforeGap_) / kTimePerRecord - binsize_;
+        // The meter's clock tells how many records the gap took, at the meter's pace.
+        if (timeBeforeGap_ >= 0 && session_.LastTime() > timeBeforeGap_ && session_.RecordPeriod() > 0.0) {
+          const int64_t missing =
+              std::llround(static_cast<double>(session_.LastTime() - timeBeforeGap_) / session_.RecordPeriod()) -
+              binsize_;
           if (missing > 0) session_.AddGapRecords(static_cast<long>(missing));
         }
         std::fprintf(stderr, "marsolt-cli: %s: logging again\n", Now().c_str());
