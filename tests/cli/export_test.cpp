@@ -144,9 +144,11 @@ TEST_F(Export, CsvHasANamedColumnPerTraceAndIsoTimes) {
                                            "external temperature (degC)",
                                            "depth (m)"};
   EXPECT_EQ(rows[0], header);
-  // The first record is at the recording's start; records follow 10 ms apart.
+  // The first record is at the recording's start; the next follows at the meter's pace, six samples
+  // a second on its 10 ms clock.
   EXPECT_EQ(rows[1][0], start_ + ".000");
-  EXPECT_EQ(rows[2][0], start_ + ".010");
+  ASSERT_NEAR(expected_[1][0], 1000.0 / kSampleRate, 10.0);
+  EXPECT_EQ(rows[2][0], start_ + "." + std::to_string(static_cast<int>(expected_[1][0])));
   for (std::size_t r = 0; r < dumped_.size(); ++r) {
     SCOPED_TRACE(dumped_[r]);
     ASSERT_EQ(rows[r + 1].size(), header.size());
@@ -225,7 +227,8 @@ TEST_F(Export, AnUnknownDateGivesSecondsSinceTheFirstRecord) {
   ASSERT_EQ(rows.size(), dumped_.size() + 1);
   EXPECT_EQ(rows[0][0], "time (s)");
   EXPECT_EQ(rows[1][0], "0.000");
-  EXPECT_EQ(rows[2][0], "0.010");
+  ASSERT_NEAR(expected_[1][0], 1000.0 / kSampleRate, 10.0);
+  EXPECT_EQ(rows[2][0], "0." + std::to_string(static_cast<int>(expected_[1][0])));
 }
 
 }  // namespace
