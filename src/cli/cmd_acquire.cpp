@@ -278,6 +278,12 @@ int Logger::Log(const OutputTarget& output) {
   // The header is on the disk before the first frame is waited for.
   status = session_.OpenOutput(output, binsize_);
   started_ = status == SUCCESS;
+  if (started_) {
+    // The port as given and the device it stands for.
+    const std::string given = *options_.Get("port");
+    const std::string device = ComDevicePath(portNumber_);
+    session_.WriteMetadata(given == device ? given : given + " (" + device + ")", output.mode);
+  }
   if (status == SUCCESS) status = SyncNow();
   if (status != SUCCESS) return status;
 

@@ -18,6 +18,7 @@
 #include "core/status.h"
 #include "files/data_file.h"
 #include "files/meter_config.h"
+#include "files/recording_metadata.h"
 #include "input/meter.h"
 
 std::string PathLengthWarning(double pathLength) {
@@ -109,6 +110,7 @@ int MeterSession::OpenOutput(const OutputTarget& output, int binsize) {
   if (status == SUCCESS) {
     file_->SetOutputMode(output.mode);
     errno = 0;
+    openedAt_ = std::time(nullptr);
     status = file_->OpenWrite(meter_.get());
     if (status == ERR_CANT_OPEN_FILE) {
       if (file_->OpenError() != 0) {
@@ -199,6 +201,36 @@ void MeterSession::NotePace() {
   const double step = static_cast<double>(line_->time - lastTime_) / std::max(1, meter_->GetBinsize());
   if (shortestStep_ <= 0.0 || step < shortestStep_) shortestStep_ = step;
   recordPeriod_ = shortestStep_;
+}
+
+void MeterSession::WriteMetadata(const std::string& port, OutputMode mode) {
+  if (!file_) return;
+  const std::string path = RecordingMetadata::PathFor(output_);
+  std::string date, time;
+  file_->GetDate(date, time);
+  // The title line took the clock once while the file was opened: the second it shows is the start.
+  RecordingMetadata metadata;
+  bool found = false;
+  for (std::time_t t = openedAt_; t <= std::time(nullptr) && !found; ++t) {
+    RecordingMetadata::AtStart(t, MARSOLT_VERSION, port, device_, &metadata);
+    found = metadata.TitleDate() == date && metadata.TitleTime() == time;
+  }
+  if (!found) {
+    Warn(path + " not written: the computer's clock moved while the recording was started");
+    return;
+  }
+  // A metadata file left by an earlier recording under this name (its data file deleted since, or
+  // replaced with --force) belongs to none; any other file of that name is not ours to replace.
+  RecordingMetadata earlier;
+  if (mode == OutputMode::New && earlier.Read(path) == SUCCESS) mode = OutputMode::Replace;
+  int error = 0;
+  if (metadata.Write(path, mode, &error) != SUCCESS) {
+    Warn(path + " not written (" + (error != 0 ? OutputFileReason(error) : std::string("write failed")) +
+         "): exports of this recording will need --utc-offset");
+    return;
+  }
+  // On the disk with the data file's header, as everything a crash must not take.
+  if ((error = SyncPath(path)) != 0) Warn(path + " not put on the disk: " + OutputFileReason(error));
 }
 
 int MeterSession::Sync() {

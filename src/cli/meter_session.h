@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,10 @@ class MeterSession {
   // Starts the data file, opened as `output` says (output_target.h): header written and handed to
   // the system, so that it is on disk when the recording starts (with Sync).
   int OpenOutput(const OutputTarget& output, int binsize);
+  // Writes the recording's metadata file beside the data file just opened (recording_metadata.h):
+  // the moment of its title line in UTC, the port the meter is read from and its configuration. A
+  // metadata file that cannot be written is a warning naming it; the recording goes on without it.
+  void WriteMetadata(const std::string& port, OutputMode mode);
 
   // Reads once: SUCCESS when a bin was read (and written unless lost), ERR_NO_DATA when none is
   // waiting, else the status that ends the run (a write failure is ERR_WRITE_FAILED). With `flush`, a
@@ -103,6 +108,7 @@ class MeterSession {
   long lostBefore_ = 0;
   long gapRecords_ = 0;
   int64_t lastTime_ = -1;
+  std::time_t openedAt_ = 0;  // the computer's clock just before the data file was opened
   double recordPeriod_ = 0.0;
   double shortestStep_ = 0.0;
   bool meterOpen_ = false;

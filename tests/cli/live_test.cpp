@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <thread>
 
 #include "cli/cli_test.h"
@@ -84,6 +86,54 @@ TEST_F(LiveAcquisition, LogsForTheGivenTime) {
   EXPECT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(static_cast<long>(Lines(dump.out).size()), bins);
   EXPECT_EQ(dump.out, Joined(RecordLines(ReadText(Path("live.dat"))), 0, static_cast<std::size_t>(bins)));
+}
+
+// The recording's metadata file is written beside it as it starts: the moment of the title line in
+// UTC with the computer's offset (a zone of +05:30 here, so that local and UTC differ), the port and
+// the configuration; export then gives UTC times without a word about local ones.
+TEST_F(LiveAcquisition, TheRecordingKnowsItsStartInUtc) {
+  StartMeter();
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone ? zone : "";
+  setenv("TZ", "IST-5:30", 1);
+  // Left by an earlier recording of this name whose data file was deleted: replaced, not kept.
+  WriteText(Path("live.meta"), "marsolt_recording_metadata = 1\nstart_utc = 2025-01-02T03:04:05Z\n"
+                               "start_local = 2025-01-02T03:04:05\nutc_offset = +00:00\n");
+  std::vector<std::string> args = AcquireArgs();
+  args.insert(args.end(), {"--seconds", "3"});
+  ProcessResult run = Cli(args);
+  ProcessResult exported = Cli({"export", Path("live.dat"), "--format", "netcdf", "--output", Path("live.nc")});
+  if (zone) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.err, "");
+
+  std::map<std::string, std::string> meta;
+  for (const std::string& line : Lines(ReadText(Path("live.meta")))) {
+    const std::size_t equals = line.find(" = ");
+    if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
+    meta[line.substr(0, equals)] = line.substr(equals + 3);
+  }
+  EXPECT_EQ(meta["utc_offset"], "+05:30");
+  EXPECT_EQ(meta["port"], "COM1 (" + Path("meter-tty") + ")");
+  EXPECT_EQ(meta["configuration"], "quorl_v2.dev");
+  EXPECT_EQ(meta["configuration_sha256"].size(), 64u);
+  // The title line's local date and time are start_local's.
+  const std::string title = Lines(ReadText(Path("live.dat"))).at(0);
+  const std::string local = meta["start_local"];
+  ASSERT_EQ(local.size(), 19u) << local;
+  EXPECT_EQ(title.substr(title.find('\t') + 1), local.substr(5, 2) + "-" + local.substr(8, 2) + "-" +
+                                                   local.substr(0, 4) + "\t" + local.substr(11));
+  // UTC is local time less five and a half hours.
+  std::tm utc{}, there{};
+  ASSERT_NE(strptime(meta["start_utc"].c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc), nullptr) << meta["start_utc"];
+  ASSERT_NE(strptime(local.c_str(), "%Y-%m-%dT%H:%M:%S", &there), nullptr);
+  EXPECT_EQ(timegm(&there) - timegm(&utc), 5 * 3600 + 30 * 60);
 }
 
 TEST_F(LiveAcquisition, AStopSignalClosesTheFileWithEveryBin) {
