@@ -266,6 +266,13 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   }
   driver.Add(Choose("&Corrected values"));
   driver.Add(Choose("&XY graph"));
+  // The same replay again, so that the printed graph has its traces.
+  driver.Add(WaitFor(0.5));
+  driver.Add(Click("F1 to start"));
+  driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; });
+  driver.Add([] { return ButtonLabelled("F1 to start") != nullptr; });
+  driver.Add(Click("All channels"));
+  driver.Add(WaitFor(1.0));
   // The acquisition set-up popup, then printing the graph: with no printer, to a PDF file.
   driver.Add(Choose("A&cquisition set-up..."));
   driver.Add(WaitFor(1.0));
