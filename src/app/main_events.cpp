@@ -1,5 +1,6 @@
 #include "app/main_events.h"
 
+#include <cstdio>
 #include <string>
 
 #include "app/acquire.h"
@@ -18,6 +19,7 @@
 #include "marsolt_uir.h"
 #include "platform/platform.h"
 #include "platform/system.h"
+#include "platform/uir.h"
 
 int prevChannel = PANEL_CHAN1;
 int diagnosticsItem = 0;
@@ -131,6 +133,16 @@ void ShowStartState(Display& display, bool haveSource) {
 
 int Menu_Init(int* menuBar) {
   const std::string resources = MakePathname(GetProjectDir(), "marsolt.uir");
+  // A file cut at a line between two panels reads well but lacks the rest: say so now, naming the
+  // first part missing, not when its dialog is first opened.
+  if (const UirFile* file = CachedUirFile(resources)) {
+    for (const UirPart& part : kUirParts) {
+      if (part.menuBar ? file->FindMenuBar(part.number) != nullptr : file->FindPanel(part.number) != nullptr) continue;
+      std::fprintf(stderr, "marsolt: %s: %s %s (%d) is missing: the file is cut or damaged\n", resources.c_str(),
+                   part.menuBar ? "menu bar" : "panel", part.name, part.number);
+      return ERR_CANT_LOAD_PANEL;
+    }
+  }
   const int panel = LoadPanel(0, resources, PANEL);
   if (panel <= 0) return ERR_CANT_LOAD_PANEL;
   const int bar = LoadMenuBar(panel, resources, MENUBAR);

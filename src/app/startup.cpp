@@ -134,7 +134,18 @@ int ReadStartup(Display& display, Source*& currentSource) {
   std::unique_ptr<Source> source;
   int result = NewSource(source, SOURCE_DEVICE, device, port);
   if (result != SUCCESS) {
-    Error_Report(result);
+    // The file and the reason: a configuration moved away or deleted since the last session is not
+    // one of a bad format.
+    Error_ClearFile();
+    if (FILE* in = std::fopen(device.c_str(), "r")) {
+      std::fclose(in);
+      Error_NoteFileReason(device, "the configuration file cannot be read");
+    } else {
+      const int error = errno;
+      Error_NoteFile(device, error);
+      if (error == ENOENT || error == ENOTDIR) result = ERR_FILE_NOT_FOUND;
+    }
+    Error_ReportFile(result);
     return result;
   }
   char notice[2 * kPathSize + 32];

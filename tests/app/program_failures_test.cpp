@@ -198,6 +198,50 @@ TEST_F(FailuresProgram, TheWindowIsKeptOnTheScreen) {
   }
 }
 
+// The meter of the last session cannot be made at start-up: the message names its configuration file
+// and why ("Bad format for configuration file." alone was said for a file that is simply not there).
+TEST_F(FailuresProgram, AStartupConfigurationThatCannotBeReadIsNamed) {
+  const std::string text = ReadText(device_);
+  WriteText(Path("damaged.dev"), text.substr(0, text.find('\n') + 1));
+  struct Case {
+    const char* what;
+    std::string device;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"moved away", Path("moved.dev"), "File not found\n" + Path("moved.dev") + ": No such file or directory"},
+      {"in a folder that is gone", Path("gone/meter.dev"),
+       "File not found\n" + Path("gone/meter.dev") + ": No such file or directory"},
+      {"damaged", Path("damaged.dev"),
+       "Bad format for configuration file.\n" + Path("damaged.dev") + ": the configuration file cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_->ClearPopups();
+    WriteIni("[General]\nDevice=" + c.device + "\nPort=COM1\n");
+    Run({Exit()});
+    const auto messages = Popups(Kind::Message);
+    ASSERT_EQ(messages.size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages[0].text, c.message);
+  }
+}
+
+// A resource file cut at a line between two panels: the program does not start, and says which part
+// of which file is missing (before, it started and failed with "Out of memory" at the first dialog).
+TEST_F(FailuresProgram, AResourceFileThatLostItsLastPanelsIsNamedAtStart) {
+  const std::string text = ReadText(Path("marsolt.uir"));
+  const std::size_t cut = text.find("\npanel ACQPANEL ");
+  ASSERT_NE(cut, std::string::npos);
+  WriteText(Path("marsolt.uir"), text.substr(0, cut + 1));
+  testing::internal::CaptureStderr();
+  const int result = Program_Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, -1);
+  EXPECT_NE(err.find("marsolt: " + Path("marsolt.uir") + ": panel ACQPANEL (21) is missing: the file is cut or damaged\n"),
+            std::string::npos)
+      << err;
+}
+
 // Another unit on the line at Start than the one the meter was opened with: the run asks, as opening
 // does, and No records nothing.
 TEST_F(FailuresProgram, AnotherMeterOnTheLineAtStartIsAskedAbout) {
