@@ -5,12 +5,19 @@
 
 #include "cli/commands.h"
 #include "cli/device_config.h"
+#include "cli/output_target.h"
 #include "core/status.h"
 #include "files/config.h"
 
 namespace {
 
 int RunConfig(const CliOptions& options) {
+  // OUT is replaced, but never DEV itself, and never while another program writes it.
+  OutputTarget target;
+  if (auto out = options.Get("write")) {
+    const int checked = CheckOutput(*out, true, {options.Positional()[0]}, &target);
+    if (checked != SUCCESS) return FailWith(checked);
+  }
   std::unique_ptr<Config> config;
   std::string model;
   int status = ReadDeviceConfig(options.Positional()[0], config, &model);
@@ -19,11 +26,8 @@ int RunConfig(const CliOptions& options) {
               static_cast<unsigned long>(config->serialNum), model.c_str(), config->GetTraceCount());
 
   if (auto out = options.Get("write")) {
-    FILE* file = std::fopen(out->c_str(), "w");
-    if (!file) {
-      SayErrno(*out, errno);
-      return FailWith(ERR_CANT_OPEN_FILE);
-    }
+    FILE* file = OpenOutputTarget(target);
+    if (!file) return FailWith(ERR_CANT_OPEN_FILE);
     status = config->WriteConfig(file);
     if (std::fclose(file) != 0 && status == SUCCESS) {
       SayErrno(*out, errno);

@@ -8,6 +8,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/output_target.h"
 #include "core/device_types.h"
 #include "core/source.h"
 #include "core/status.h"
@@ -24,6 +25,9 @@ int RunDiagnose(const CliOptions& options) {
   auto report = options.Get("report");
   int status = CheckReadable(*device);
   if (status == SUCCESS) status = CheckReadable(*raw);
+  // The report replaces RPT, but never the capture or the configuration it is made from.
+  OutputTarget target;
+  if (status == SUCCESS) status = CheckOutput(*report, true, {*device, *raw}, &target);
   if (status != SUCCESS) return FailWith(status);
   std::unique_ptr<Source> source;
   status = NewSource(source, SOURCE_DEVICE, *device, *raw);

@@ -80,6 +80,12 @@ TEST_F(FileSafety, AnOutputIsNeverOneOfTheInputs) {
        Path("sub/../meter.dev"),
        dev},
       {{"--home", dir_.string(), "acquire", "--device", dev, "--port", "COM1", "--output", dev, "--force"}, dev, dev},
+      // Their outputs replace what is there, but never what they read.
+      {{"diagnose", "--device", dev, "--raw", Path("capture.raw"), "--report", Path("capture-link.raw")},
+       Path("capture-link.raw"),
+       Path("capture.raw")},
+      {{"diagnose", "--device", dev, "--raw", Path("capture.raw"), "--report", dev}, dev, dev},
+      {{"config", dev, "--write", Path("sub/../meter.dev")}, Path("sub/../meter.dev"), dev},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] == "--home" ? "acquire" : c.args[0] + " " + c.output);
