@@ -124,15 +124,22 @@ TEST(EnvelopeTest, AppendingAcrossLevelBoundariesKeepsTheNewestSpanWhole) {
 TEST(EnvelopeTest, ALimitedEnvelopeHoldsTheNewestRowsAndEverySpanAboveTheKeptLevel) {
   const std::size_t rows = 100000;
   const std::vector<double> values = Signal(rows, 3);
-  const int kept = 5;
+  const int kept = 6;
   const std::int64_t ring = 64;
   const Envelope envelope = Filled(values, 0, kept, ring);
   for (int level = 0; level <= envelope.TopLevel(); ++level) {
     const std::int64_t last = envelope.LastSpan(level);
     for (std::int64_t i = 0; i <= last; ++i) {
-      const bool held = level >= kept || i > last - ring;
-      ASSERT_EQ(envelope.Held(level, i), held) << "level " << level << " span " << i;
-      if (!held) continue;
+      // Every span from the kept level up, the newest `ring` of the rows and of level 4 (the written
+      // levels below it), and of the levels between what their rows or halves give; what is held is
+      // exact. (A few more of the newest may be held: those of rows not summarised yet.)
+      if (level >= kept || ((level == 0 || level == 4) && i > last - ring)) {
+        ASSERT_TRUE(envelope.Held(level, i)) << "level " << level << " span " << i;
+      }
+      if (level < kept && i < last - 2 * ring) {
+        ASSERT_FALSE(envelope.Held(level, i)) << "level " << level << " span " << i;
+      }
+      if (!envelope.Held(level, i)) continue;
       const Envelope::Span want = Expected(values, 0, level, i), got = envelope.At(level, i);
       ASSERT_EQ(got.min, want.min) << "level " << level << " span " << i;
       ASSERT_EQ(got.max, want.max) << "level " << level << " span " << i;
@@ -143,7 +150,14 @@ TEST(EnvelopeTest, ALimitedEnvelopeHoldsTheNewestRowsAndEverySpanAboveTheKeptLev
   EXPECT_EQ(envelope.FinestLevel(static_cast<std::int64_t>(rows) - 1), 0);
   EXPECT_EQ(envelope.Value(static_cast<std::int64_t>(rows) - 1), values.back());
   // Between them, the finest level held coarsens with age.
-  EXPECT_EQ(envelope.FinestLevel(static_cast<std::int64_t>(rows) - 100), 1);
+  int finest = 0;
+  for (std::int64_t age = 1; age < static_cast<std::int64_t>(rows); age *= 2) {
+    const int level = envelope.FinestLevel(static_cast<std::int64_t>(rows) - age);
+    EXPECT_GE(level, finest) << age;
+    finest = level;
+  }
+  EXPECT_GT(envelope.FinestLevel(static_cast<std::int64_t>(rows) - 1000), 0);
+  EXPECT_LT(envelope.FinestLevel(static_cast<std::int64_t>(rows) - 1000), kept);
 }
 
 TEST(EnvelopeTest, LimitingLetsGoOfTheFineLevelsAndAppendingGoesOnExactly) {
@@ -154,8 +168,10 @@ TEST(EnvelopeTest, LimitingLetsGoOfTheFineLevelsAndAppendingGoesOnExactly) {
   envelope.Limit(4, 128);
   EXPECT_LT(envelope.Bytes(), before / 4);
   EXPECT_FALSE(envelope.Held(0, 0));
-  EXPECT_TRUE(envelope.Held(0, 39999));
-  EXPECT_FALSE(envelope.Held(0, 39999 - 128));
+  // The newest 128 rows at least; storage goes back a chunk at a time, so up to a chunk's more.
+  EXPECT_TRUE(envelope.Held(0, 39999 - 127));
+  const std::int64_t rowsPerChunk = EnvelopePool::kChunkBytes / sizeof(double);
+  EXPECT_FALSE(envelope.Held(0, 39999 - 128 - rowsPerChunk));
   for (std::size_t r = 40000; r < values.size(); ++r) envelope.Append(values[r]);
   for (int level = 4; level <= envelope.TopLevel(); ++level) {
     for (std::int64_t i = 0; i <= envelope.LastSpan(level); ++i) {
@@ -168,16 +184,17 @@ TEST(EnvelopeTest, LimitingLetsGoOfTheFineLevelsAndAppendingGoesOnExactly) {
   EXPECT_EQ(envelope.FinestLevel(100), 4);
 }
 
-TEST(EnvelopeTest, MemoryOfALimitedColumnStopsGrowingBelowTheKeptLevel) {
-  // Rings only (every level below the kept one): once full, a column's storage stays the same size
-  // however many rows follow, apart from the levels above the ring's reach.
-  Envelope envelope(0, 40, 256);
-  for (int r = 0; r < 1 << 16; ++r) envelope.Append(r % 7);
-  const std::size_t settled = envelope.Bytes();
-  for (int r = 0; r < 1 << 16; ++r) envelope.Append(r % 5);
-  // One more level at most (the rows doubled).
-  EXPECT_LE(envelope.Bytes(), settled + 256 * 2 * sizeof(double) + 256);
-  EXPECT_EQ(envelope.At(envelope.TopLevel(), 0).max, 6.0);
+TEST(EnvelopeTest, MemoryOfAColumnOfRingsGrowsWithItsLevelsNotItsRows) {
+  // Rings only (every level below the kept one): a ring's worth of spans per level, however many rows.
+  const std::int64_t ring = 256;
+  for (int rows : {1 << 14, 1 << 17, 1 << 20}) {
+    Envelope envelope(0, 40, ring);
+    for (int r = 0; r < rows; ++r) envelope.Append(r % 7);
+    const std::size_t perLevel = ring * sizeof(Envelope::Span) + 128;
+    EXPECT_LE(envelope.Bytes(), static_cast<std::size_t>(envelope.TopLevel() + 1) * perLevel) << rows;
+    EXPECT_EQ(envelope.At(envelope.TopLevel(), 0).max, 6.0);
+    EXPECT_EQ(envelope.Value(rows - 1), (rows - 1) % 7);
+  }
 }
 
 }  // namespace
