@@ -129,6 +129,7 @@ int QtBackend::DiscardPanel(int panel) {
   std::erase(popups_, panel);
   if (p->menuBar != 0) menuBars_.erase(p->menuBar);
   std::erase_if(events_, [panel](const auto& event) { return event.first == panel; });
+  lastGraph_ = nullptr;
   panels_.erase(panel);
   return 0;
 }
