@@ -67,7 +67,8 @@ int QtPlotSet::Add(const double* x, const double* y, int count, const PlotStyle&
   if (count < 1 || !x || !y) return 0;
   if (chains_.Offer(nextHandle_, x, y, count, style, color)) {
     if (!boundsStale_) {
-      for (int i = 0; i < count; ++i) {
+      // A segment starts where the plot before it ended: only its end is new.
+      for (int i = count == 2 ? 1 : 0; i < count; ++i) {
         xBounds_.Add(x[i]);
         yBounds_.Add(y[i]);
       }
