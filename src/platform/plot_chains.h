@@ -92,6 +92,8 @@ class PlotChains {
 
   // Memory held by the chains, and the level from which every span is kept (0: everything).
   std::size_t Bytes() const;
+  // Memory taken from the system for the envelopes' spans (in use or kept for reuse).
+  std::size_t PoolBytes() const { return pool_->Bytes(); }
   int KeptLevel() const { return kept_; }
 
  private:

@@ -172,6 +172,9 @@ TEST(PlotChainsTest, MemoryStaysWithinTheBudgetHoweverLongTheRun) {
   EXPECT_GT(chains.KeptLevel(), 0);
   // The check runs every few thousand rows: a little over at times, never by much.
   EXPECT_LT(most, budget + budget / 4);
+  // What the chains let go of is used again: the memory taken from the system stays near the budget
+  // (it comes 2 MiB at a time).
+  EXPECT_LE(chains.PoolBytes(), budget + (std::size_t{4} << 20));
   EXPECT_EQ(chains.PlotCount(), 4 * (bins - kFirstTaken));
   // The whole run is still there: every spike shows at the whole-run zoom.
   Recorder sink;
@@ -185,6 +188,38 @@ TEST(PlotChainsTest, MemoryStaysWithinTheBudgetHoweverLongTheRun) {
       double a = 0, b = 0;
       ASSERT_TRUE(sink.Covered(ColorOf(t), row, &a, &b)) << "bin " << i << " trace " << t;
       EXPECT_GE(b, 100 * Value(t, i)) << "the spike at bin " << i << " of trace " << t;
+    }
+  }
+}
+
+TEST(PlotChainsTest, TwoHundredTracesStayWithinTheBudgetToo) {
+  // The hyperspectral meter: 200 traces a bin.
+  const std::size_t budget = std::size_t{32} << 20;
+  PlotChains chains(budget);
+  const int traces = 200;
+  Traces run(chains, traces);
+  std::vector<double> x(traces);
+  const long bins = 20000;
+  std::size_t most = 0;
+  for (long i = 0; i < bins; ++i) {
+    for (int t = 0; t < traces; ++t) x[static_cast<std::size_t>(t)] = Value(t, i);
+    run.Bin(i / 360.0, x);
+    if (i % 1000 == 0) most = std::max(most, chains.PoolBytes());
+  }
+  most = std::max(most, chains.PoolBytes());
+  EXPECT_GT(chains.KeptLevel(), 0);
+  // Blocks of the pool come 2 MiB at a time.
+  EXPECT_LE(most, budget + budget / 4);
+  EXPECT_EQ(chains.PlotCount(), traces * (bins - kFirstTaken));
+  Recorder sink;
+  std::vector<double> drawn;
+  const double minutes = (bins - 1) / 360.0;
+  chains.Draw({0, 10, 0, 400 / minutes}, 0, minutes, &drawn, sink);
+  for (int t : {0, 57, 199}) {
+    for (long i = 500 + 997 * 5; i < bins; i += 997 * 5) {
+      double a = 0, b = 0;
+      ASSERT_TRUE(sink.Covered(ColorOf(t), static_cast<int>(std::floor(i / 360.0 * 400 / minutes + 0.5)), &a, &b));
+      EXPECT_GE(b, 10 * Value(t, i)) << "the spike at bin " << i << " of trace " << t;
     }
   }
 }
