@@ -3,16 +3,22 @@
 // and no wipe for lack of room however long the run; on both drawing paths (the cached image a replot
 // shows, and QPainter as printing and exporting draw).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QPixmap>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "marsolt_uir.h"
 #include "platform/platform.h"
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_graph.h"
+#include "platform/qt/qt_panel_window.h"
 #include "platform/qt/qt_plot_set.h"
 #include "qt_test_util.h"
 
@@ -171,6 +177,51 @@ TEST_F(QtGraphChainsTest, AutoscaleFitsTheChainsAndClearingEmptiesThem) {
   EXPECT_EQ(graph_->Plots()->Chains().PlotCount(), 0);
   const QImage image = Shown();
   EXPECT_FALSE(ColourNear(image, Pixel(Value(0, 2500), Y(2500)), kColors[0], 3));
+}
+
+// A panel state file holds a chain as one line through its points; read back, that line is a chain
+// again, drawn the same.
+TEST(QtGraphChainsStateTest, APanelStateKeepsTheChainsAndReadsThemBackAsChains) {
+  qt_test::App();
+  SetUiBackend(std::make_unique<QtBackend>());
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qt_graph_chains_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const int panel = LoadPanel(0, MARSOLT_SOURCE_DIR "/resources/marsolt.uir", PANEL);
+  ASSERT_GT(panel, 0);
+  QtGraph* graph = static_cast<QtBackend&>(Ui()).PanelWindow(panel)->findChild<QtGraph*>("PANEL_GRAPH_XY");
+  ASSERT_NE(graph, nullptr);
+  const long bins = 5000;
+  for (long i = 0; i < bins; ++i) {
+    for (int t = 0; t < kTraces; ++t) {
+      const long previous = i == 0 ? 0 : i - 1;
+      const double x[] = {Value(t, previous), Value(t, i)}, y[] = {previous / 6000.0, i / 6000.0};
+      ASSERT_GT(PlotXY(panel, PANEL_GRAPH_XY, x, y, 2, static_cast<int>(kColors[t] & 0xFFFFFF)), 0);
+    }
+  }
+  auto outlines = [&] {
+    std::vector<std::vector<double>> lines;
+    graph->Plots()->Chains().ForEachChain(
+        [&](std::uint32_t, const std::vector<double>& x, const std::vector<double>& y) {
+          lines.push_back(x);
+          lines.push_back(y);
+        });
+    return lines;
+  };
+  const auto before = outlines();
+  ASSERT_EQ(before.size(), 2u * kTraces);
+  const std::string file = (dir / "state.gph").string();
+  ASSERT_EQ(SavePanelState(panel, file, 1), 0);
+  // A line a chain, not a line a segment.
+  EXPECT_LT(std::filesystem::file_size(file), static_cast<std::uintmax_t>(kTraces * bins * 60));
+  DeleteGraphPlot(panel, PANEL_GRAPH_XY, -1, 1);
+  ASSERT_EQ(graph->PlotCount(), 0);
+  ASSERT_EQ(RecallPanelState(panel, file, 1), 0);
+  EXPECT_EQ(outlines(), before);
+  // The ordinary plots of each run's start, and a plot for each chain.
+  EXPECT_EQ(graph->Plots()->Chains().PlotCount(), kTraces);
+  SetUiBackend(nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
