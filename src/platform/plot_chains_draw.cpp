@@ -15,7 +15,8 @@
 
 namespace {
 
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+// A row coordinate rounded to its pixel; rows far outside any picture stay far outside it, within int.
+int Round(double v) { return static_cast<int>(std::floor(std::clamp(v, -1e9, 1e9) + 0.5)); }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

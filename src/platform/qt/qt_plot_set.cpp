@@ -368,7 +368,8 @@ class QtPlotSet::ChainRasterSink : public PlotChains::Sink {
     last = std::min(last, raster_.height - 1);
     // Columns whose centres round into [a, b]: as a line from a to b would be drawn.
     if (first > last || !(b >= -0.5) || !(a < raster_.width - 0.5)) return;
-    const int left = std::max(0, RasterSink::Round(a)), right = std::min(raster_.width - 1, RasterSink::Round(b));
+    const int left = RasterSink::Round(std::max(a, 0.0));
+    const int right = RasterSink::Round(std::min(b, raster_.width - 1.0));
     const quint32 argb = 0xFF000000u | color;
     for (int y = first; y <= last; ++y) {
       quint32* line = reinterpret_cast<quint32*>(raster_.bits + y * raster_.stride);

@@ -165,6 +165,24 @@ TEST_F(QtGraphChainsTest, ARunFarBeyondTheRoomOfOrdinaryPlotsIsNeverRefused) {
   EXPECT_TRUE(ColourNear(image, Pixel(Value(0, 27495), Y(27495)), kColors[0]));
 }
 
+TEST_F(QtGraphChainsTest, AValueFarBeyondTheAxisRunsToTheEdgeOfThePicture) {
+  Plot(0, 3000);
+  // Bin 3000 of trace 0 at 1e300: its row runs from the trace to the right edge, on both paths.
+  const PlotStyle line{VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0};
+  const double x[] = {Value(0, 2999), 1e300}, y[] = {Y(2999), Y(3000)};
+  ASSERT_GT(graph_->PlotXY(x, y, 2, line, static_cast<int>(kColors[0] & 0xFFFFFF)), 0);
+  const double back[] = {1e300, Value(0, 3001)}, backY[] = {Y(3000), Y(3001)};
+  ASSERT_GT(graph_->PlotXY(back, backY, 2, line, static_cast<int>(kColors[0] & 0xFFFFFF)), 0);
+  ASSERT_EQ(graph_->SetAxisRange(VAL_MANUAL, -0.5, 7.0, VAL_MANUAL, 0, Y(3200)), 0);
+  OnBothPaths([&](const QImage& image) { EXPECT_TRUE(ColourNear(image, Pixel(6.9, Y(3000)), kColors[0])); });
+  // Zoomed far into the row of that bin, what shows of the trace lies far to the right: nothing of it
+  // is drawn.
+  ASSERT_EQ(graph_->SetAxisRange(VAL_MANUAL, -0.5, 7.0, VAL_MANUAL, Y(3000) - 1e-9, Y(3000) + 1e-9), 0);
+  OnBothPaths([&](const QImage& image) {
+    for (double v = 0.0; v < 7.0; v += 0.05) EXPECT_FALSE(ColourNear(image, Pixel(v, Y(3000)), kColors[0], 3)) << v;
+  });
+}
+
 TEST_F(QtGraphChainsTest, AutoscaleFitsTheChainsAndClearingEmptiesThem) {
   Plot(0, 5000);
   ASSERT_EQ(graph_->SetAxisRange(VAL_AUTOSCALE, 0, 0, VAL_AUTOSCALE, 0, 0), 0);
