@@ -3,7 +3,9 @@
 // (offscreen), against `marsolt-cli dump` of the same file measured in the same run (the floor: reading
 // the file, as the replay does, and writing its lines). Printed:
 //   - the dump of the month: wall and CPU time;
-//   - the replay through the XY graph: wall and CPU time, and the ratios to the dump;
+//   - the replay through the XY graph: wall and CPU time, and the ratios to the dump; and the same
+//     replay with no trace shown, so that the XY graph draws nothing: what the rest of the program's
+//     work for each bin costs;
 //   - full redraws of the XY graph (nothing drawn before reused) with the whole month on screen, with
 //     an hour of it (old, and the newest), and with a minute of it;
 //   - the peak memory of the program (resident set), and what the graph's chains hold.
@@ -317,7 +319,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double replayWall = -1.0, replayCpu = -1.0;
+  double replayWall = -1.0, replayCpu = -1.0, bareWall = -1.0, bareCpu = -1.0;
   auto start = std::make_shared<Clock::time_point>();
   auto startCpu = std::make_shared<double>(0.0);
   const double lastMinute = (bins - 1) * kMinutesPerBin;
@@ -397,6 +399,39 @@ int main(int argc, char** argv) {
       });
     }
   }
+  // The same replay with no trace shown: the program's own work for each bin, the XY graph drawing
+  // nothing.
+  auto press = [](const char* label) {
+    return [label] {
+      QPushButton* button = ButtonLabelled(label);
+      if (!button) return false;
+      button->click();
+      return true;
+    };
+  };
+  driver.Add(Choose("A&cquisition set-up..."));
+  driver.Add(press("Select none"));
+  driver.Add(press("OK"));
+  driver.Add(WaitFor(1.0));
+  driver.Add(
+      [start, startCpu] {
+        QPushButton* button = ButtonLabelled("F1 to start");
+        if (!button) return false;
+        *start = Clock::now();
+        *startCpu = CpuSeconds();
+        button->click();
+        return true;
+      },
+      Driver::kFastMs);
+  driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; }, Driver::kFastMs);
+  driver.Add(
+      [&, start, startCpu] {
+        if (!ButtonLabelled("F1 to start")) return false;
+        bareWall = Since(*start);
+        bareCpu = CpuSeconds() - *startCpu;
+        return true;
+      },
+      Driver::kFastMs);
   driver.Add(Choose("E&xit"));
   driver.Start();
   const int status = Program_Run();
@@ -405,6 +440,10 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("replay of the month through the XY graph: %.2f s (CPU %.2f s), ratio to dump %.2f (CPU %.2f)\n",
               replayWall, replayCpu, replayWall / dumpWall, replayCpu / dumpCpu);
+  std::printf(
+      "the same replay with no trace shown (the XY graph draws nothing): %.2f s (CPU %.2f s), ratio to dump "
+      "%.2f (CPU %.2f)\n",
+      bareWall, bareCpu, bareWall / dumpWall, bareCpu / dumpCpu);
   for (const Zoom& zoom : zooms) {
     std::printf("full redraw of the XY graph, %s: %.1f ms\n", zoom.name, 1e3 * zoom.seconds);
   }
