@@ -30,7 +30,7 @@
 class PlotChains {
  public:
   static constexpr int kChainAfter = 64;
-  static constexpr std::size_t kBudget = std::size_t{160} << 20;
+  static constexpr std::size_t kBudget = std::size_t{128} << 20;
   static constexpr std::size_t kMaxChains = 1024;
 
   // `budget`: the bytes the chains may hold before their fine levels are let go.
