@@ -23,6 +23,7 @@ struct Run {
   int exitCode = -1;
   double seconds = 0.0;
   double cpuSeconds = 0.0;  // user and system time of the child
+  long maxRssKb = 0;        // the child's peak resident memory, in kilobytes
   std::string err;
   long outLines = 0;  // lines the child printed on standard output
   std::string out;    // the first few kilobytes of it
@@ -79,6 +80,7 @@ inline Run RunTimed(const std::vector<std::string>& args, const std::string& err
   wait4(pid, &status, 0, &usage);
   run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.maxRssKb = usage.ru_maxrss;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.err = ReadFile(errPath);

@@ -1,7 +1,10 @@
 #include "app/acquire.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -15,12 +18,15 @@
 #include "core/status.h"
 #include "display/display.h"
 #include "files/data_file.h"
+#include "files/scratch_recording.h"
 #include "input/device.h"
 #include "marsolt_uir.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
 int sourceKind = 0;
+const char* const kSaveConfigQuestion = "Configuration changed.  Save it to a file?";
 
 namespace {
 
@@ -110,7 +116,100 @@ Poll PollUser(Display& display, ReplayPacer& pacer) {
   return result;
 }
 
+// The serial number the user last agreed to record from although the configuration names another
+// unit, and the source it was for: asked once, not at every Start.
+const Source* acceptedSource = nullptr;
+uint32_t acceptedSerial = 0;
+
+// "Wrong serial number (%08lX).  Open anyway?" with the unit's number: true on Yes.
+bool AcceptWrongSerial(Source& source) {
+  char question[96];
+  std::snprintf(question, sizeof question, "Wrong serial number (%08lX).  Open anyway?",
+                static_cast<unsigned long>(source.GetSerialnum()));
+  if (ConfirmPopup("", question) != 1) return false;
+  acceptedSource = &source;
+  acceptedSerial = source.GetSerialnum();
+  return true;
+}
+
+// The recording's place made free for a new run, and the recording opened there: a recording left
+// unsaved is set aside first (never written over), one that another program holds is refused.
+int PrepareRecording(DataFile& output) {
+  Error_ClearFile();
+  const int cleared = ClearScratchRecording(output.HoldsRecording(), nullptr);
+  if (cleared != SUCCESS) return cleared;
+  output.ReleaseRecording();
+  // Created afresh, so that a file that appeared meanwhile, or a link planted there, is refused.
+  output.SetOutputMode(OutputMode::New);
+  return SUCCESS;
+}
+
+// Names the recording and the reason when opening it failed.
+void NoteOpenFailure(DataFile& output) {
+  if (output.OpenError() != 0) Error_NoteFileReason(ScratchRecordingPath(), OutputFileReason(output.OpenError()));
+}
+
+// A recording that never got a record (the run did not start) is let go: there is nothing to save.
+void DropEmptyRecording(DataFile& output) {
+  if (output.IsOpen()) output.Close();
+  if (output.HoldsRecording() && !RecordingHoldsRecords(kDataFileScratchName, nullptr)) output.Delete();
+  output.ReleaseRecording();
+}
+
+// Data files start with the product word of their title line: a configuration file or any other
+// text does not, and the readers' complaint about a "configuration file" would mislead.
+bool LooksLikeDataFile(const std::string& path) {
+  FILE* in = std::fopen(path.c_str(), "r");
+  if (!in) return false;
+  char start[8] = {};
+  const std::size_t got = std::fread(start, 1, 7, in);
+  std::fclose(in);
+  return got == 7 && std::strncmp(start, kDataFileTitle, 7) == 0;
+}
+
+// Notes which file a source could not be made or opened from, and why, unless something more precise
+// was noted already.
+void NoteUnreadableSource(int kind, const std::string& path) {
+  if (Error_HasFileNote()) return;
+  if (FILE* in = std::fopen(path.c_str(), "r")) {
+    std::fclose(in);
+  } else {
+    Error_NoteFile(path, errno);
+    return;
+  }
+  if (kind == SOURCE_FILE && !LooksLikeDataFile(path)) {
+    Error_NoteFileReason(path, "not a Marsolt data file (its first line does not start with \"Marsolt\")");
+  } else if (kind == SOURCE_FILE) {
+    Error_NoteFileReason(path, "the data file's header (its configuration block) cannot be read");
+  } else {
+    Error_NoteFileReason(path, "the configuration file cannot be read");
+  }
+}
+
+// Reads the configuration of a new device without its port: 1 when it can be read.
+int CheckConfiguration(int kind, const std::string& path) {
+  std::unique_ptr<Source> probe;
+  int result = NewSource(probe, kind, path, "");
+  if (result == SUCCESS) result = probe->Open();
+  if (result == SUCCESS) probe->Close();
+  if (result != SUCCESS) NoteUnreadableSource(kind, path);
+  return result;
+}
+
 }  // namespace
+
+int Acquire_SaveRecording(DataFile& output) {
+  for (;;) {
+    Error_ClearFile();
+    const int saved = output.Save();
+    if (saved == SUCCESS || saved == ERR_CANCELLED) return saved;
+    Error_ReportFile(saved);
+    // Offered again, so that the user can choose another place; nothing left to save, or a failure
+    // that is not the place's, ends it.
+    if (saved != ERR_CANT_RENAME_FILE && saved != ERR_CANT_DELETE_FILE) return saved;
+    if (GetFileInfo(output.Recording(), nullptr) != 1) return saved;
+  }
+}
 
 bool Acquire_IsReplay(Source& source) {
   std::string port;
@@ -121,12 +220,30 @@ bool Acquire_IsReplay(Source& source) {
 void Acquire_Run(Display& display) {
   Source* source = display.source.get();
   if (!source) return;
+  DataFile* output = display.dataFile.get();
+  if (output) {
+    const int prepared = PrepareRecording(*output);
+    if (prepared != SUCCESS) {
+      Error_ReportFile(prepared);
+      return;
+    }
+  }
   SetMouseCursor(Cursor::Busy);
 
+  Error_ClearFile();
   int result = display.InitPlot();
-  if (result != SUCCESS && result != ERR_SERIAL_MISMATCH) {
+  if (result == ERR_CANT_OPEN_FILE && output) NoteOpenFailure(*output);
+  // Another unit on the line than the configuration describes: its records would be computed with
+  // the wrong calibration. Asked once; the answer holds for the runs that follow.
+  if (result == ERR_SERIAL_MISMATCH) {
     SetMouseCursor(Cursor::Default);
-    Error_Report(result);
+    const bool known = acceptedSource == source && acceptedSerial == source->GetSerialnum();
+    result = known || AcceptWrongSerial(*source) ? SUCCESS : ERR_CANCELLED;
+  }
+  if (result != SUCCESS) {
+    SetMouseCursor(Cursor::Default);
+    Error_ReportFile(result);
+    if (output) DropEmptyRecording(*output);
     return;
   }
 
@@ -141,16 +258,26 @@ void Acquire_Run(Display& display) {
   Menu_Enable(-1, 0);
   display.ShowStopButton();
 
-  DataFile* output = display.dataFile.get();
   const bool live = !Acquire_IsReplay(*source);
   ReplayPacer pacer(!live);
   bool stopped = false;
   bool cursorRestored = false;
   double lastSync = Timer();
+  // The recording goes onto the disk on a clock, whether or not bins arrive: the last records before
+  // a silence are not left in the system's cache.
+  const auto syncDue = [&] {
+    if (!output || SecondsSince(lastSync) < kSyncInterval) return SUCCESS;
+    lastSync = Timer();
+    return output->Sync();
+  };
   result = SUCCESS;
   while (!stopped && result == SUCCESS) {
     double t0 = Timer();
     do {
+      if (const int synced = syncDue(); synced != SUCCESS) {
+        result = synced;
+        break;
+      }
       const Poll poll = PollUser(display, pacer);
       if (poll == Poll::Stop) {
         stopped = true;
@@ -192,24 +319,35 @@ void Acquire_Run(Display& display) {
     }
     if (stopped) break;
 
-    if (result == SUCCESS && output) {
-      result = output->WriteData(*record);
-      if (result == SUCCESS) result = output->Flush();
-      if (result == SUCCESS && SecondsSince(lastSync) >= kSyncInterval) {
-        result = output->Sync();
-        lastSync = Timer();
-      }
-    }
+    if (result == SUCCESS && output) result = output->WriteRecord(*record);
+    if (result == SUCCESS) result = syncDue();
     if (result == SUCCESS && source->MustRead() == 0) result = display.Plot(record.get());
   }
   record.reset();
 
-  if (result != SUCCESS && result != ERR_CANCELLED && result != ERR_UNEXPECTED_EOF) Error_Report(result);
+  // Every end of a run puts the recording on the disk.
+  if (output && output->IsOpen()) {
+    const int synced = output->Sync();
+    if (result == SUCCESS || result == ERR_UNEXPECTED_EOF) result = synced == SUCCESS ? result : synced;
+  }
+  const bool writeFailed = output && output->WriteError() != 0;
+  if (writeFailed) Error_NoteFile(ScratchRecordingPath(), output->WriteError());
+  if (result != SUCCESS && result != ERR_CANCELLED && result != ERR_UNEXPECTED_EOF) Error_ReportFile(result);
 
   if (output) {
-    int saved = output->Close();
-    if (saved == SUCCESS) saved = output->Save();
-    if (saved != SUCCESS && saved != ERR_CANCELLED) Error_Report(saved);
+    const int closed = output->Close();
+    if (closed != SUCCESS && !writeFailed) {
+      Error_NoteFile(ScratchRecordingPath(), output->WriteError());
+      Error_ReportFile(closed);
+    }
+    // What reached the disk before a write or close failed is still a recording: its last line, which
+    // a full disk may have cut, goes, and the rest is offered for saving as after any run.
+    if (closed != SUCCESS || output->WriteError() != 0) {
+      Error_ClearFile();
+      const int cut = CutToWholeLines(kDataFileScratchName);
+      if (cut != SUCCESS) Error_ReportFile(cut);
+    }
+    if (GetFileInfo(output->Recording(), nullptr) == 1) Acquire_SaveRecording(*output);
   }
 
   display.HideStopButton();
@@ -280,12 +418,7 @@ int OpenSource(Display&, std::unique_ptr<Source>& source) {
     result = source->Reset();
     SetMouseCursor(Cursor::Default);
   }
-  if (result == ERR_SERIAL_MISMATCH) {
-    char question[96];
-    std::snprintf(question, sizeof question, "Wrong serial number (%08lX).  Open anyway?",
-                  static_cast<unsigned long>(source->GetSerialnum()));
-    result = ConfirmPopup("", question) == 1 ? SUCCESS : ERR_CANCELLED;
-  }
+  if (result == ERR_SERIAL_MISMATCH) result = AcceptWrongSerial(*source) ? SUCCESS : ERR_CANCELLED;
   if (result != SUCCESS) {
     source->Close();
     source.reset();
@@ -297,20 +430,41 @@ int PromptOpenSource(Display& display, Source*& currentSource, int kind) {
   std::string path;
   std::string port;
   int result;
+  Error_ClearFile();
   switch (kind) {
     case SOURCE_FILE: result = DataFile::PromptForFile(&path, &port); break;
     case SOURCE_DEVICE: result = Device_PromptForDescr(&path, &port); break;
     default: result = ERR_BAD_ARGUMENT; break;
   }
-  if (result != SUCCESS) return result;
+  if (result != SUCCESS) {
+    // A name typed for a file that does not exist is said; a cancel is silent, and the device
+    // chooser has already said what went wrong with a port.
+    if (result == ERR_FILE_NOT_FOUND || (kind == SOURCE_FILE && result != ERR_CANCELLED)) Error_ReportFile(result);
+    return result;
+  }
 
   std::unique_ptr<Source> opened;
   result = NewSource(opened, kind, path, port);
   if (result != SUCCESS) {
-    Error_Report(result);
+    NoteUnreadableSource(kind, path);
+    Error_ReportFile(result);
     return result;
   }
-  if (currentSource) currentSource->Close();
+
+  // The open source stays until the new one has opened: a file that cannot be read, or a meter that
+  // does not answer, leaves the user with what they had. Only a new source that needs the very port
+  // the old one holds makes it go first, and then its configuration is read before that.
+  std::string oldPort;
+  if (currentSource) currentSource->GetPortname(oldPort);
+  const bool samePort = currentSource && IsPortName(port) && oldPort == port;
+  if (samePort) {
+    result = CheckConfiguration(kind, path);
+    if (result != SUCCESS) {
+      Error_ReportFile(result);
+      return result;
+    }
+    currentSource->Close();
+  }
 
   std::string id;
   opened->GetDevType(path, id);
@@ -321,15 +475,22 @@ int PromptOpenSource(Display& display, Source*& currentSource, int kind) {
     std::snprintf(notice, sizeof notice, "Opening %s from file...", id.c_str());
   }
   Message_Show(notice);
+  Error_ClearFile();
   result = OpenSource(display, opened);
   Message_Hide();
-  if (result == SUCCESS) {
-    sourceKind = kind;
-  } else if (result != ERR_CANCELLED) {
-    Error_Report(result);
+  if (result != SUCCESS) {
+    if (result != ERR_CANCELLED) {
+      NoteUnreadableSource(kind, path);
+      Error_ReportFile(result);
+    }
+    if (samePort) {
+      // The old source let go of its port for this one: there is nothing left open.
+      display.Attach(nullptr);
+      currentSource = nullptr;
+    }
+    return result;
   }
-
-  // After a failure `opened` is empty and the Display is left without a source.
+  sourceKind = kind;
   display.Attach(std::move(opened));
   currentSource = display.source.get();
   return result;
@@ -343,28 +504,48 @@ void DoNew(Display& display, Source*& currentSource) {
   display.Attach(nullptr);
 }
 
+int Acquire_SaveConfig(Source& source, bool ask) {
+  for (bool first = true;; first = false) {
+    if ((ask || !first) &&
+        ConfirmPopup("", first ? kSaveConfigQuestion : "The configuration was not saved.  Save it to another file?") !=
+            1) {
+      return ERR_CANCELLED;
+    }
+    Error_ClearFile();
+    const int result = source.SaveConfig();
+    if (result == SUCCESS || result == ERR_CANCELLED) return result;
+    Error_ReportFile(result);
+  }
+}
+
 int PromptEditConfig(int kind) {
   if (kind == SOURCE_FILE) return SUCCESS;
   if (kind != SOURCE_DEVICE) return ERR_BAD_ARGUMENT;
 
   std::string path;
+  Error_ClearFile();
   int result = Device_PromptForDescr(&path, nullptr);
-  if (result != SUCCESS) return result;
+  if (result != SUCCESS) {
+    if (result == ERR_FILE_NOT_FOUND) Error_ReportFile(result);
+    return result;
+  }
 
   std::unique_ptr<Source> source;
   result = NewSource(source, kind, path, "");
   if (result != SUCCESS) {
-    Error_Report(result);
+    NoteUnreadableSource(kind, path);
+    Error_ReportFile(result);
     return result;
   }
   result = source->Open();
   if (result == SUCCESS) {
     int changed = 0;
     result = source->EditConfig(changed);
-    if (changed) result = source->SaveConfig();
+    if (changed) result = Acquire_SaveConfig(*source, false);
     source->Close();
   } else {
-    Error_Report(result);
+    NoteUnreadableSource(kind, path);
+    Error_ReportFile(result);
   }
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class DataFile;
 class Display;
 class Source;
 
@@ -33,3 +34,11 @@ void DoNew(Display& display, Source*& currentSource);
 bool Acquire_IsReplay(Source& source);
 // Edits a device configuration file chosen by the user, without acquiring.
 int PromptEditConfig(int kind);
+// Saves an edited configuration (after "Configuration changed.  Save it to a file?" when `ask`). A
+// save that fails is reported with the file and the reason and offered again, so the user never
+// believes the edits are on disk when they are not; declining keeps them in the program only.
+int Acquire_SaveConfig(Source& source, bool ask);
+extern const char* const kSaveConfigQuestion;
+// Offers the recording for saving ("Save data in file:"); a save that fails is reported with the
+// file and the reason and offered again while the recording is there. 1, or ERR_CANCELLED.
+int Acquire_SaveRecording(DataFile& output);

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/acquire.h"
+#include "app/corrections_dialog.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -28,7 +29,7 @@ constexpr int kMenuItems[] = {
     MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,      MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
     MENUBAR_GRAPH_STRIP,    MENUBAR_GRAPH_TEMP,      MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
     MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
-    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE};
+    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE, MENUBAR_GRAPH_CORRECTED, MENUBAR_SETTINGS_CORRECTIONS};
 
 // Longest sleep of an idle pass. Anything that comes to the window (a click, a key, a resize, a
 // redraw, bytes on the meter's line) ends it at once, so it only bounds how long a wake-up that
@@ -46,9 +47,25 @@ void SetDimmed(int item, bool dimmed) {
   if ((now != 0) != dimmed) SetMenuBarAttribute(MainMenuBarID, item, ATTR_DIMMED, dimmed ? 1 : 0);
 }
 
+// Writes the display settings. One that cannot be written is said once (with the file and the
+// reason), not at every click, until a write succeeds again.
+void SaveDisplaySettings(Display& display) {
+  static bool told = false;
+  Error_ClearFile();
+  const int result = display.WriteConfig();
+  if (result == SUCCESS || result == DISPLAY_ERR_WRITE_CONFIG) {
+    told = false;
+    Error_ClearFile();
+    return;
+  }
+  if (!told) Error_ReportFile(result);
+  Error_ClearFile();
+  told = true;
+}
+
 void ShowGraphAndSave(Display& display, int type) {
   display.ShowGraph(type);
-  display.WriteConfig();
+  SaveDisplaySettings(display);
 }
 
 // A channel button or the all-channels button was pressed: it stays pressed (the other is
@@ -59,7 +76,7 @@ void SelectChannel(Display& display, int control, bool busyCursor) {
   if (busyCursor) SetMouseCursor(Cursor::Busy);
   AutoZoomChannel(display, control == PANEL_ALLCHAN ? -1 : control - PANEL_CHAN1);
   prevChannel = control;
-  display.WriteConfig();
+  SaveDisplaySettings(display);
   if (busyCursor) SetMouseCursor(Cursor::Default);
 }
 
@@ -70,7 +87,8 @@ void EditConfiguration(Source* currentSource) {
   }
   int changed = 0;
   currentSource->EditConfig(changed);
-  if (changed && ConfirmPopup("", "Configuration changed.  Save it to a file?") == 1) currentSource->SaveConfig();
+  // The edits stay in the open meter whatever happens to the save.
+  if (changed) Acquire_SaveConfig(*currentSource, true);
   SetMouseCursor(Cursor::Busy);
   currentSource->Reset();
   SetMouseCursor(Cursor::Default);
@@ -133,10 +151,7 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
     case MENUBAR_FILE_OPENDEVICE: PromptOpenSource(display, currentSource, SOURCE_DEVICE); break;
     case MENUBAR_FILE_OPENDATA: PromptOpenSource(display, currentSource, SOURCE_FILE); break;
     case MENUBAR_FILE_SAVEDATA:
-      if (display.dataFile) {
-        const int result = display.dataFile->Save();
-        if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
-      }
+      if (display.dataFile) Acquire_SaveRecording(*display.dataFile);
       break;
     case MENUBAR_FILE_EDITCONFIG: EditConfiguration(currentSource); break;
     case MENUBAR_FILE_EXIT:
@@ -161,7 +176,7 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       const int result = display.UserConfigure();
       if (result == SUCCESS || result == ERR_CANCELLED) {
         SetCtrlVal(MainPanelID, prevChannel, 0);
-        display.WriteConfig();
+        SaveDisplaySettings(display);
       } else {
         Error_Report(result);
       }
@@ -170,10 +185,16 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
     case MENUBAR_SETTINGS_ACQUIRE: {
       const int result = Acquire_Configure2(display);
       if (result == SUCCESS || result == ERR_CANCELLED) {
-        display.WriteConfig();
+        SaveDisplaySettings(display);
       } else {
         Error_Report(result);
       }
+      break;
+    }
+    case MENUBAR_GRAPH_CORRECTED: Corrections_Toggle(display); break;
+    case MENUBAR_SETTINGS_CORRECTIONS: {
+      const int result = Corrections_Configure(display);
+      if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
       break;
     }
     default:
@@ -211,6 +232,7 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   SetDimmed(MENUBAR_SETTINGS_GRAPH, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_AXES, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_ACQUIRE, !haveSource);
+  Corrections_EnableMenus(haveSource);
   // Only a recording still in the scratch file can be saved: once saved (at the end of its run) it
   // is gone from there, and saving it again could only fail.
   SetDimmed(MENUBAR_FILE_SAVEDATA, !haveSource || display.samplesPlotted <= 0 || !display.dataFile ||

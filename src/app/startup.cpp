@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,8 +20,10 @@
 #include "core/status.h"
 #include "display/display.h"
 #include "files/data_file.h"
+#include "files/scratch_recording.h"
 #include "input/device.h"
 #include "input/dport.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -26,9 +31,7 @@ namespace {
 
 constexpr int kPathSize = 260;  // "Device" and "Port": at most 259 characters
 constexpr const char* kOverwriteQuestion = "This file exists. Do you want to overwrite it?";
-constexpr const char* kRecoverQuestion =
-    "The last recording (Marsolt.tmp) was never saved.\nSave it under a name now?  No discards it.";
-constexpr const char* kBinsizeMark = "; acquisition binsize";
+constexpr const char* kRecoverQuestion = "A recording (%s) was never saved.\nSave it under a name now?  No discards it.";
 
 struct Geometry {
   const char* key;
@@ -47,47 +50,63 @@ void WriteSetting(const char* section, const char* key, const std::string& value
   WritePrivateProfileStringA(section, key, value.c_str(), StartupFilePath().c_str());
 }
 
-// Whether the scratch recording holds at least one record line after its header, and where its last
-// whole line ends (a cut that came mid-line leaves a tail that no reader could use).
-bool HoldsRecords(const std::string& path, std::streamoff* wholeLength) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bool headerDone = false;
-  bool records = false;
-  std::streamoff offset = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    const bool complete = !in.eof();
-    if (!complete) break;
-    offset += static_cast<std::streamoff>(line.size()) + 1;
-    *wholeLength = offset;
-    if (!headerDone) {
-      headerDone = line.find(kBinsizeMark) != std::string::npos;
-    } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
-      records = true;
-    }
+// Top, left, height, width (the order of kGeometry) from the settings, kept within the screen's free
+// area: a size of 100000 would grow the program by gigabytes, a place of 99999 would put it where
+// nobody can see it.
+void FitToScreen(int* values) {
+  int top = 0, left = 0, height = 0, width = 0;
+  if (GetScreenArea(&top, &left, &height, &width) < 0 || height <= 0 || width <= 0) return;
+  int& panelTop = values[0];
+  int& panelLeft = values[1];
+  int& panelHeight = values[2];
+  int& panelWidth = values[3];
+  panelHeight = std::clamp(panelHeight, 1, height);
+  panelWidth = std::clamp(panelWidth, 1, width);
+  panelTop = std::clamp(panelTop, top, top + height - panelHeight);
+  panelLeft = std::clamp(panelLeft, left, left + width - panelWidth);
+}
+
+std::string FolderName() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::string(".") : folder.string();
+}
+
+// Offers a recording that was never saved (a crash's, or one set aside at the start of a later run)
+// for saving under a name; declining discards it. One without records is left alone.
+void OfferRecording(const std::string& path) {
+  long long wholeLength = 0;
+  if (!RecordingHoldsRecords(path, &wholeLength)) return;
+  // Drop a line the crash cut short, so the saved file replays to its end.
+  long size = 0;
+  if (GetFileInfo(path, &size) == 1 && size > wholeLength) CutToWholeLines(path);
+  Error_ClearFile();
+  DataFile recording(path);
+  recording.SetRecording(path);
+  char question[512];
+  std::snprintf(question, sizeof question, kRecoverQuestion, path.c_str());
+  while (ConfirmPopup("", question) == 1) {
+    Error_ClearFile();
+    const int result = recording.Save();
+    if (result == SUCCESS) return;
+    if (result != ERR_CANCELLED) Error_ReportFile(result);
   }
-  return records;
+  DeleteFile(path);
 }
 
 }  // namespace
 
 void RecoverRecording() {
-  std::streamoff wholeLength = 0;
-  if (!HoldsRecords(kDataFileScratchName, &wholeLength)) return;
-  std::error_code ignored;
-  // Drop a line the crash cut short, so the saved file replays to its end.
-  long size = 0;
-  if (GetFileInfo(kDataFileScratchName, &size) == 1 && size > wholeLength) {
-    std::filesystem::resize_file(kDataFileScratchName, static_cast<std::uintmax_t>(wholeLength), ignored);
+  // Another program recording in this folder holds its scratch recording: not a crash's leftover.
+  if (OutputFileHeld(kDataFileScratchName)) {
+    const std::string text = "Another program is recording in " + FolderName() +
+                             " (it holds Marsolt.tmp).\nThis one leaves that recording alone and cannot record "
+                             "in this folder until the other ends.";
+    Error_Message(text.c_str());
+  } else {
+    OfferRecording(kDataFileScratchName);
   }
-  DataFile recording(kDataFileScratchName);
-  while (ConfirmPopup("", kRecoverQuestion) == 1) {
-    const int result = recording.Save();
-    if (result == SUCCESS) return;
-    if (result != ERR_CANCELLED) Error_Report(result);
-  }
-  DeleteFile(kDataFileScratchName);
+  for (const std::string& aside : RecordingsSetAside()) OfferRecording(aside);
 }
 
 int ReadStartup(Display& display, Source*& currentSource) {
@@ -96,12 +115,14 @@ int ReadStartup(Display& display, Source*& currentSource) {
   if (device.empty()) return ERR_NO_STARTUP_DEVICE;
   if (port.empty()) return ERR_NO_STARTUP_PORT;
 
-  for (const Geometry& g : kGeometry) {
+  int values[4] = {};
+  for (std::size_t i = 0; i < 4; ++i) {
     int current = 0;
-    GetPanelAttribute(MainPanelID, g.attribute, &current);
-    const int value = GetPrivateProfileIntA("Display", g.key, current, StartupFilePath().c_str());
-    SetPanelAttribute(MainPanelID, g.attribute, value);
+    GetPanelAttribute(MainPanelID, kGeometry[i].attribute, &current);
+    values[i] = GetPrivateProfileIntA("Display", kGeometry[i].key, current, StartupFilePath().c_str());
   }
+  FitToScreen(values);
+  for (std::size_t i = 0; i < 4; ++i) SetPanelAttribute(MainPanelID, kGeometry[i].attribute, values[i]);
   CheckPanelSize();
 
   // Raw captures are not replayed at start-up: only a meter on a serial port is reopened.
@@ -159,7 +180,12 @@ int SavePanel(int panel) {
   if (chosen <= 0 || path.empty()) return 0;
   WriteStartupDirectory("DataDirectory", path);
   if (GetFileInfo(path, nullptr) == 1 && ConfirmPopup("", kOverwriteQuestion) != 1) return 0;
-  return SavePanelState(panel, path, 1) < 0 ? 0 : 1;
+  errno = 0;
+  if (SavePanelState(panel, path, 1) >= 0) return 1;
+  const int reason = errno;
+  Error_NoteFileReason(path, reason != 0 ? std::strerror(reason) : "the graph state cannot be written there");
+  Error_ReportFile(ERR_WRITE_FAILED);
+  return 0;
 }
 
 int RecallPanel(int panel) {
@@ -176,5 +202,15 @@ int RecallPanel(int panel) {
   SetMouseCursor(Cursor::Busy);
   const int recalled = RecallPanelState(panel, path, 1);
   SetMouseCursor(Cursor::Default);
-  return recalled < 0 ? 0 : 1;
+  if (recalled >= 0) return 1;
+  // Nothing of the panel changed: say why, or the user takes the old graphs for the recalled ones.
+  if (FILE* in = std::fopen(path.c_str(), "r")) {
+    std::fclose(in);
+    Error_NoteFileReason(path, "damaged, or not a graph-state file of this program");
+    Error_ReportFile(ERR_CFG_GRAPH_INFO);
+  } else {
+    Error_NoteFile(path, errno);
+    Error_ReportFile(ERR_CANT_OPEN_FILE);
+  }
+  return 0;
 }

@@ -1,6 +1,7 @@
 // marsolt-cli diagnose: the meter's self-check on a raw capture, as if the capture arrived on the line:
-// the reset, then one sample after another as the live self-check takes them, until N good samples
-// were taken or the capture ends or fails; then the report, written without asking for a file.
+// the reset, then one sample after another as the live self-check takes them, until the capture ends
+// or fails (or N good samples were taken, when asked); then the report over the newest 30 samples,
+// written without asking for a file.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,8 +17,6 @@
 #include "input/zephyl_meter.h"
 
 namespace {
-
-constexpr long kDefaultSamples = 30;
 
 int RunDiagnose(const CliOptions& options) {
   auto device = options.Get("device");
@@ -36,8 +35,9 @@ int RunDiagnose(const CliOptions& options) {
   auto diagnose = [&](auto* meter) {
     if (!source->HasDiagnostics()) {
       source->Close();
-      return FailText("the configuration " + *device +
-                      " does not enable the self-check (structure version below 2 or minRCounts 0)");
+      SayReason(*device,
+                "the configuration does not enable the self-check (structure version below 2 or minRCounts 0)");
+      return FailWith(ERR_BAD_CONFIG_FORMAT);
     }
     std::unique_ptr<DiagData> data = DiagData_New();
     if (!data) {
@@ -56,12 +56,14 @@ int RunDiagnose(const CliOptions& options) {
     }
 
     // The capture always has bytes waiting, so every pass takes a sample, as a live run does while the
-    // meter sends.
-    const long wanted = options.Whole("samples", kDefaultSamples);
+    // meter sends; and as the live run goes on until the user is done, this one goes on until the
+    // capture is used up, unless told how many samples to take.
+    const bool counted = options.Has("samples");
+    const long wanted = options.Whole("samples", 0);
     int slot = 0;
     int taken = 0;
     result = SUCCESS;
-    while (taken < wanted && (result == SUCCESS || result == ERR_NO_DATA)) {
+    while ((!counted || taken < wanted) && (result == SUCCESS || result == ERR_NO_DATA)) {
       result = meter->RefreshDiagnostics(*data, 0, slot, taken + 1);
       if (result == SUCCESS) ++taken;
     }
@@ -74,7 +76,8 @@ int RunDiagnose(const CliOptions& options) {
   if (auto* quorl = dynamic_cast<QuorlMeter*>(source.get())) return diagnose(quorl);
   if (auto* zephyl = dynamic_cast<ZephylMeter*>(source.get())) return diagnose(zephyl);
   source->Close();
-  return FailText("the meter " + *device + " describes has no self-check");
+  SayReason(*device, "the meter it describes has no self-check");
+  return FailWith(ERR_BAD_DEVICE_TYPE);
 }
 
 }  // namespace
@@ -83,12 +86,11 @@ CommandSpec DiagnoseCommand() {
   return {"diagnose",
           "--device DEV --raw RAW --report RPT [--samples N]",
           "Runs the self-check of the meter DEV describes on raw capture RAW, as if it arrived on the line, "
-          "until N good samples were taken (30 by default) or the capture ends, and writes the report to RPT "
-          "(replaced if it exists).",
+          "until the capture ends (or N good samples were taken, with --samples), and writes the report on the "
+          "newest 30 samples to RPT (replaced if it exists).",
           {},
-          {Text("device", "DEV", "the meter's configuration file", true),
-           Text("raw", "RAW", "the raw capture", true),
+          {Text("device", "DEV", "the meter's configuration file", true), Text("raw", "RAW", "the raw capture", true),
            Text("report", "RPT", "the report file (replaces RPT)", true),
-           Whole("samples", "N", "good samples to take; 30 by default", 1)},
+           Whole("samples", "N", "good samples to take; by default every sample of the capture", 1)},
           RunDiagnose};
 }

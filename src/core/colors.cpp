@@ -75,6 +75,8 @@ const char* ColorName(int number) {
   return buffer;
 }
 
+int OtherShade(int number) { return (number + 128) & 0xFF; }
+
 int RBGToOrvaneColor(uint32_t rgb) {
   auto channel = [](uint32_t value, int shift) { return static_cast<long>((value >> shift) & 0xFF); };
   int best = 0;

@@ -22,5 +22,9 @@ int ColorNum(const char* text);
 // Name of the first table entry with that number, else the number in decimal (in a shared buffer that
 // the next call overwrites).
 const char* ColorName(int number);
+// The same hue at the other intensity: the full-intensity ramps (0 to 124) and their half-intensity
+// twins (128 to 252) swap, as do white and grey (125, 253) and light grey and black (126, 127 and
+// 254, 255). Colour number + 128, taken modulo 256, so that every result is in the table.
+int OtherShade(int number);
 // The lowest colour number with exactly that RGB value, else the nearest one (squared distance).
 int RBGToOrvaneColor(uint32_t rgb);

@@ -1,6 +1,7 @@
 #include "core/error.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "marsolt_uir.h"
@@ -112,6 +113,9 @@ constexpr Message kMessages[] = {
 };
 
 int messagePanel = 0;
+// The file and reason of the last failure noted, for the next message (Error_ReportFile).
+std::string notedFile;
+std::string notedReason;
 
 const char* TableMessage(int code) {
   for (const Message& message : kMessages) {
@@ -139,6 +143,36 @@ void Error_Report(int code) {
 }
 
 void Error_Message(const char* text) { MessagePopup("Error", text ? text : ""); }
+
+void Error_NoteFile(const std::string& path, int error) {
+  Error_NoteFileReason(path, error != 0 ? std::strerror(error) : "");
+}
+
+void Error_NoteFileReason(const std::string& path, const std::string& reason) {
+  notedFile = path;
+  notedReason = reason;
+}
+
+void Error_ClearFile() {
+  notedFile.clear();
+  notedReason.clear();
+}
+
+bool Error_HasFileNote() { return !notedFile.empty(); }
+
+std::string Error_FileText(int code) {
+  std::string text = Error_Text(code);
+  if (text.empty() || notedFile.empty()) return text;
+  text += "\n" + notedFile;
+  if (!notedReason.empty()) text += ": " + notedReason;
+  return text;
+}
+
+void Error_ReportFile(int code) {
+  const std::string text = Error_FileText(code);
+  Error_ClearFile();
+  if (!text.empty()) Error_Message(text.c_str());
+}
 
 int Message_Show(const char* text) {
   // One popup at a time: a popup still up is replaced rather than left stranded.

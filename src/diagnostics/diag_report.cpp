@@ -1,10 +1,16 @@
 #include "diagnostics/diag_report.h"
 
-#include <cmath>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "core/error.h"
 #include "core/source.h"
 #include "core/status.h"
 #include "diagnostics/diag_data.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -52,9 +58,9 @@ int DiagReportChooseFile(std::string* path) {
   SplitPath(chosen, &drive, &folder, &name);
   WritePrivateProfileStringA("General", "ReportDirectory", (drive + folder).c_str(), settings.c_str());
 
-  if (GetFileInfo(chosen, nullptr) == 1) {
-    if (ConfirmPopup("", "This file exists. Do you want to overwrite it?") != 1) return ERR_CANCELLED;
-    if (std::remove(chosen.c_str()) != 0) return ERR_CANT_DELETE_FILE;
+  // The old report stays until the new one is written in full (DiagReportSave).
+  if (GetFileInfo(chosen, nullptr) == 1 && ConfirmPopup("", "This file exists. Do you want to overwrite it?") != 1) {
+    return ERR_CANCELLED;
   }
   *path = chosen;
   return SUCCESS;
@@ -64,7 +70,24 @@ int DiagReportSave(const std::function<void(FILE* file)>& write) {
   std::string path;
   int result = DiagReportChooseFile(&path);
   if (result != SUCCESS) return result;
-  return DiagReportWriteFile(path, write);
+  // Written beside the old report and put in its place only once whole and on the disk: a report that
+  // cannot be written leaves the old one as it was.
+  const std::string fresh = path + ".new";
+  int error = 0;
+  FILE* file = OpenOutputFile(fresh, OutputMode::Replace, &error);
+  if (file) {
+    errno = 0;
+    write(file);
+    if (std::fflush(file) != 0 || std::ferror(file)) error = errno != 0 ? errno : EIO;
+    if (error == 0 && fsync(fileno(file)) != 0) error = errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(fresh.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) std::remove(fresh.c_str());
+  }
+  if (error == 0) return SUCCESS;
+  Error_NoteFileReason(path, OutputFileReason(error));
+  Error_ReportFile(ERR_CANT_OPEN_FILE);
+  return ERR_CANT_OPEN_FILE;
 }
 
 void DiagReportHeader(FILE* file, Source& meter) {

@@ -13,7 +13,7 @@ struct DiagData;
 
 // Asks for the report file in the directory remembered as "ReportDirectory" and remembers the one
 // chosen; an existing file is replaced only after "This file exists. Do you want to overwrite it?".
-// 1 with the path, ERR_CANCELLED (nothing chosen, overwrite refused) or ERR_CANT_DELETE_FILE.
+// 1 with the path, or ERR_CANCELLED (nothing chosen, overwrite refused). The old file is not touched.
 int DiagReportChooseFile(std::string* path);
 
 // Replaces `path` with the report `write` produces: 1, ERR_CANT_OPEN_FILE when the file cannot be
@@ -28,8 +28,9 @@ int DiagReportWriteFile(const std::string& path, Write write) {
   return failed ? -1002 : 1;
 }
 
-// Asks for the report file (DiagReportChooseFile) and replaces it with the report `write` produces
-// (DiagReportWriteFile).
+// Asks for the report file (DiagReportChooseFile) and replaces it with the report `write` produces,
+// the old report only once the new one is whole on the disk. A report that cannot be written is
+// reported here (the file and the system's reason): ERR_CANT_OPEN_FILE.
 int DiagReportSave(const std::function<void(FILE* file)>& write);
 
 // The report's first lines: the meter's name and serial number, the time and date of the run.

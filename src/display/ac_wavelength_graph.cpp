@@ -21,8 +21,6 @@ SpectGraph2::SpectGraph2(int panel, int control, int menuItem) : SpectGraph(pane
 
 int SpectGraph2::GetType() { return GRAPH_SPECT2; }
 
-int SpectGraph2::InitPlot(Display& display, int traceCount) { return InitSpectrum(display, traceCount, traceCount); }
-
 int SpectGraph2::Plot(Display& display, const SourceLine& line) {
   const int n = Accumulate(display, line);
   int last = SUCCESS;

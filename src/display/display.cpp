@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "display/xy_graph.h"
 #include "files/data_file.h"
 #include "marsolt_uir.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -51,6 +53,15 @@ std::string SettingsPath(Source& source) {
   return path;
 }
 
+// "Elapsed hh:mm:ss" of a record time in milliseconds; a time before the first record (a counter or
+// clock that went back) shows its sign once, in front of the hours.
+void ElapsedText(int milliseconds, char* text, std::size_t size) {
+  const long long wide = milliseconds;
+  const long long seconds = (wide < 0 ? -wide : wide) / 1000;
+  std::snprintf(text, size, "Elapsed %s%02lld:%02lld:%02lld", milliseconds <= -1000 ? "-" : "", seconds / 3600,
+                seconds / 60 % 60, seconds % 60);
+}
+
 }  // namespace
 
 Display::Display() = default;
@@ -74,7 +85,7 @@ int Display::New(std::unique_ptr<Display>& display) {
     graph->Hide();
     CheckMenu(graph.get(), 0);
   }
-  d.ShowGraph(GRAPH_XY);
+  // Attaching nothing gives every graph its defaults and shows the XY graph with them.
   d.Attach(nullptr);
   DisplayPanel(panel);
   return SUCCESS;
@@ -104,13 +115,7 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
   infoGraph = nullptr;
   source = std::move(newSource);
 
-  if (!source) {
-    SetDefaults();
-    SetCtrlVal(MainPanelID, PANEL_TITLE, "(no source)");
-    UpdateTimeDate(*this, nullptr, "", "", "");
-    lastStatus = 0;
-    SetCtrlVal(MainPanelID, PANEL_STATUS, "");
-  } else {
+  if (source) {
     const int count = std::clamp(source->GetTraceMap(traceMap), 0, kMaxTraces);
     for (int i = 0; i < kMaxTraces; ++i) {
       if (i >= count) traceMap[i] = 0;
@@ -122,9 +127,20 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
       dataFile.reset();
       source->Close();
       source.reset();
-      return;
+      // Nothing is attached now: the closed source's title, clock and indicators go with it.
     }
+  }
+
+  if (!source) {
+    SetDefaults();
+    correction.Reset();
+    SetCtrlVal(MainPanelID, PANEL_TITLE, "(no source)");
+    UpdateTimeDate(*this, nullptr, "", "", "");
+    lastStatus = 0;
+    SetCtrlVal(MainPanelID, PANEL_STATUS, "");
+  } else {
     if (ReadConfig() != SUCCESS) SetDefaults();
+    correction.Load(*source);
     source->GetColors(colors);
 
     std::string path, drive, directory, name, id, date, time;
@@ -141,10 +157,8 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
   }
 
   HideInfo();
-  current->SetConfig(1);
-  current->Show();
+  // The graph is shown with this source's settings (ShowGraph applies them), not the last source's.
   ShowGraph(current->GetType());
-  CheckMenu(current, 1);
 }
 
 void Display::SetDefaults() {
@@ -173,6 +187,10 @@ int Display::ShowGraph(int type) {
   SetCtrlAttribute(MainPanelID, PANEL_MOVE2, ATTR_LABEL_TEXT, labels.forward);
   if (type == GRAPH_SPECT2) std::fill(std::begin(shown), std::end(shown), 0);
   current->Show();
+  // The control keeps whatever axes it had (its built-in ones, or another source's): the graph's own
+  // settings are applied each time it is shown. Shown first, so that applying them needs no hiding of
+  // the main panel.
+  current->SetConfig(1);
   CheckMenu(current, 1);
   if (infoGraph == current) ShowInfo();
   return SUCCESS;
@@ -234,6 +252,9 @@ int Display::InitPlot() {
   for (auto& graph : graphs) {
     if (graph) graph->InitPlot(*this, traceCount);
   }
+  // A source that cannot be corrected as set shows its calibrated values, and the window says so.
+  std::string refused;
+  correction.Prepare(*source, &refused);
 
   source->GetColors(colors);
   PutUpLabels(*this);
@@ -246,19 +267,20 @@ int Display::Plot(const SourceLine* record) {
 
   if (record->status == SUCCESS) {
     lastTime = record->time;
-    const int status = current->Plot(*this, *record);
+    // The one place where what is shown may differ from what was recorded.
+    const SourceLine& view = correction.Shown(*record);
+    const int status = current->Plot(*this, view);
     if (status != SUCCESS) return status;
-    const int count = std::min(record->count, kMaxTraces);
+    const int count = std::min(view.count, kMaxTraces);
     for (int i = 0; i < count; ++i) {
-      const double value = record->values[static_cast<std::size_t>(i)];
+      const double value = view.values[static_cast<std::size_t>(i)];
       if (value > allMax) allMax = value;
       if (value < allMin) allMin = value;
       if (value > traceMax[i]) traceMax[i] = value;
       if (value < traceMin[i]) traceMin[i] = value;
     }
     if (record->time - lastValuesTime >= valuesInterval) {
-      UpdateValues(*this, count, shown, channelSlot, record->values.data(), record->intTemp, record->extTemp,
-                   record->depth);
+      UpdateValues(*this, count, shown, channelSlot, view.values.data(), view.intTemp, view.extTemp, view.depth);
       lastValuesTime = record->time;
     }
   }
@@ -270,9 +292,8 @@ int Display::Plot(const SourceLine* record) {
   if (now - lastRateTime >= rateInterval) {
     std::string date, time;
     source->GetDate(date, time);
-    const int seconds = lastTime / 1000;
     char elapsed[64];
-    std::snprintf(elapsed, sizeof elapsed, "Elapsed %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    ElapsedText(lastTime, elapsed, sizeof elapsed);
     UpdateTimeDate(*this, nullptr, date.c_str(), time.c_str(), elapsed);
     UpdateRate(source->GetSampleRate());
     lastRateTime = now;
@@ -282,8 +303,17 @@ int Display::Plot(const SourceLine* record) {
 
 int Display::WriteConfig() {
   if (!source) return DISPLAY_ERR_WRITE_CONFIG;
-  FILE* out = std::fopen(SettingsPath(*source).c_str(), "w");
-  if (!out) return ERR_CANT_WRITE_CONFIG;
+  // Written beside the old settings and renamed over them only when whole: a full disk keeps the
+  // user's last choices instead of leaving a cut file.
+  const std::string path = SettingsPath(*source);
+  const std::string fresh = path + ".new";
+  int error = 0;
+  FILE* out = OpenOutputFile(fresh, OutputMode::Replace, &error);
+  if (!out) {
+    Error_NoteFileReason(path, OutputFileReason(error));
+    return ERR_CANT_WRITE_CONFIG;
+  }
+  errno = 0;
 
   std::string id;
   source->GetID(id);
@@ -300,9 +330,13 @@ int Display::WriteConfig() {
     if (ok && graph) ok = graph->WriteConfig(out) == SUCCESS;
   }
   // A full disk shows only when the buffered lines are flushed.
-  ok = !std::ferror(out) && ok;
-  if (std::fclose(out) != 0) ok = false;
-  return ok ? SUCCESS : ERR_CANT_WRITE_CONFIG;
+  if (std::fflush(out) != 0 || std::ferror(out) || !ok) error = errno != 0 ? errno : EIO;
+  if (std::fclose(out) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(fresh.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return SUCCESS;
+  std::remove(fresh.c_str());
+  Error_NoteFile(path, error);
+  return ERR_CANT_WRITE_CONFIG;
 }
 
 int Display::ReadConfig() {
@@ -330,13 +364,23 @@ int Display::ReadConfig() {
   current = graph;
 
   int binsize = 0;
-  if (std::fscanf(in, "%d", &binsize) == 1) source->SetBinsize(binsize);
+  if (std::fscanf(in, "%d", &binsize) == 1) {
+    // The set-up popup offers 1 to kMaxBinsize: a bin larger than that (a damaged or hand-made file)
+    // would never fill, and the run would log nothing.
+    if (binsize < 1 || binsize > kMaxBinsize) {
+      std::fclose(in);
+      return ERR_CFG_GRAPH_INFO;
+    }
+    source->SetBinsize(binsize);
+  }
   eatComment(in);
   int perUpdate = 0;
   // Fewer than one bin per update would never complete an update: the graphs would stay empty.
   if (std::fscanf(in, "%d", &perUpdate) == 1) binsPerUpdate = std::max(1, perUpdate);
   eatComment(in);
 
+  // The list is this source's whole choice: a trace the last source showed is not shown unless listed.
+  std::fill(std::begin(selected), std::end(selected), 0);
   for (int n = 0; n < kMaxTraces; ++n) {
     int index = 0;
     if (std::fscanf(in, "%d", &index) != 1) break;

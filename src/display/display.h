@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "display/display_correction.h"
 #include "display/graph.h"
 
 class DataFile;
@@ -35,6 +36,8 @@ class Display {
   static constexpr int kMaxTraces = 256;
   static constexpr int kChannels = 20;
   static constexpr int kGraphs = 6;
+  // Largest bin size a settings file may hold: the acquisition set-up's own limit.
+  static constexpr int kMaxBinsize = 10000;
   // Makes the Display on the main panel (MainPanelID) with its six graphs; 1, or ERR_OUT_OF_MEMORY.
   static int New(std::unique_ptr<Display>& display);
   // A bare Display: no graphs, no source. New makes the real one; tests of a graph or of the
@@ -98,6 +101,8 @@ class Display {
   int colors[kMaxTraces] = {};
   int binsPerUpdate = 1;
   int lastStatus = 0;
+  // "Corrected values": what Plot shows of each record, with its settings (display_correction.h).
+  DisplayCorrection correction;
 };
 
 // Indicator helpers of the main panel.

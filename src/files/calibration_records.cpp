@@ -14,6 +14,22 @@ namespace {
 constexpr double kNapSeconds = 0.005;
 }  // namespace
 
+int WaitForRecord(WhileWaiting waiting, const std::function<int()>& read) {
+  const double start = Timer();
+  int status;
+  while ((status = read()) == ERR_NO_DATA) {
+    if (Timer() - start > kCalibrationSilence) return ERR_TIMED_OUT;
+    // A record comes every few hundredths of a second or slower: nap between looks rather than keep a
+    // core busy for the whole calibration.
+    if (waiting == WhileWaiting::ProcessEvents) {
+      WaitForEvents(kNapSeconds);
+    } else {
+      Delay(kNapSeconds);
+    }
+  }
+  return status;
+}
+
 int ReadCalibrationRecords(Meter& meter, SourceLine& record, int sampleCount, WhileWaiting waiting,
                            const std::function<void()>& add) {
   std::string message = "\n   Reading data from meter...\n   Sample";
@@ -26,16 +42,7 @@ int ReadCalibrationRecords(Meter& meter, SourceLine& record, int sampleCount, Wh
     message += item;
     Message_Update(message.c_str());
 
-    int read;
-    while ((read = meter.ReadUnCorrData(record)) == ERR_NO_DATA) {
-      // A record comes every few hundredths of a second or slower: nap between looks rather than
-      // keep a core busy for the whole calibration.
-      if (waiting == WhileWaiting::ProcessEvents) {
-        WaitForEvents(kNapSeconds);
-      } else {
-        Delay(kNapSeconds);
-      }
-    }
+    const int read = WaitForRecord(waiting, [&] { return meter.ReadUnCorrData(record); });
     if (read != SUCCESS) {
       status = read;
       break;

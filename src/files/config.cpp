@@ -1,10 +1,12 @@
 #include "files/config.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "core/error.h"
 #include "core/status.h"
 #include "core/text_utils.h"
 #include "platform/platform.h"
@@ -99,10 +101,19 @@ int Config::SaveConfig() {
   }
 
   FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return ERR_CANT_OPEN_FILE;
+  if (!file) {
+    Error_NoteFile(path, errno);
+    return ERR_CANT_OPEN_FILE;
+  }
+  errno = 0;
   int status = WriteConfig(file);
+  int reason = status == SUCCESS ? 0 : errno;
   // Buffered lines that cannot be flushed are lost, so a failed close is a failed write.
-  if (std::fclose(file) != 0 && status == SUCCESS) status = ERR_CANT_WRITE_CONFIG;
+  if (std::fclose(file) != 0 && status == SUCCESS) {
+    status = ERR_CANT_WRITE_CONFIG;
+    reason = errno;
+  }
+  if (status != SUCCESS) Error_NoteFile(path, reason != 0 ? reason : EIO);
   return status;
 }
 

@@ -30,8 +30,17 @@ void FillColorRing(int panel, int ring) {
   }
 }
 
+namespace {
+
+constexpr uint32_t kTypeBits = 0xFF000000u;
+
+// The RGB value the ring shows for colour number `color`.
+int ShownRgb(int color) { return static_cast<int>(OrvaneColorToRGB[color & 0xFF]); }
+
+}  // namespace
+
 int ShowColor(int panel, int ring, int color) {
-  const int rgb = static_cast<int>(OrvaneColorToRGB[color & 0xFF]);
+  const int rgb = ShownRgb(color);
   if (SetCtrlVal(panel, ring, rgb) < 0) {
     char label[16];
     std::snprintf(label, sizeof label, "#%06X", rgb);
@@ -50,7 +59,9 @@ void PlotPreview(int panel, int chart, int rgb) {
 bool ReadColor(int panel, int ring, int* color) {
   int rgb = 0;
   if (GetCtrlVal(panel, ring, &rgb) < 0) return false;
-  *color = RBGToOrvaneColor(static_cast<uint32_t>(rgb));
+  // Colour numbers that share an RGB value (126 and 127, 254 and 255) all come back from the ring as the
+  // lowest of them: a colour the user did not change keeps its own number.
+  if (rgb != ShownRgb(*color)) *color = RBGToOrvaneColor(static_cast<uint32_t>(rgb));
   return true;
 }
 
@@ -147,11 +158,19 @@ bool ConfigDialog::Accept() {
   GetCtrlVal(panel_, controls_.unit, &unit);
   const int type = ChosenType();
   config_.baudRate = baud;
-  config_.serialNum = (static_cast<uint32_t>(type & 0xFF) << 24) | (static_cast<uint32_t>(unit) & traits_.unitMask);
+  // The bits between the type code and the unit number that the dialog does not show stay as they were.
+  const uint32_t unshown = config_.serialNum & ~(kTypeBits | traits_.unitMask);
+  config_.serialNum =
+      (static_cast<uint32_t>(type & 0xFF) << 24) | unshown | (static_cast<uint32_t>(unit) & traits_.unitMask);
 
   // A line speed the file reader refuses would make the saved file unreadable.
   if (!IsValidBaudRate(baud)) {
     Fail(RS232_ERR_INVALID_BAUD);
+    return false;
+  }
+  // Every value is divided by the path length: without one no value means anything.
+  if (!(config_.pathLength > 0.0)) {
+    ShowDialogError(panel_, 0, kPathLengthRefused);
     return false;
   }
   const int count = DeviceTraceCount(type);

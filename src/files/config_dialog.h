@@ -12,6 +12,9 @@ class Config;
 class DPort;
 class Meter;
 
+// What OK says to a path length of 0 or less.
+inline constexpr const char* kPathLengthRefused = "Path length must be greater than 0";
+
 // The fixed curve of the colour preview: enough ups and downs to judge the colour as a trace.
 inline constexpr double kPreviewCurve[10] = {30, 40, 20, 45, 40, 55, 35, 45, 20, 50};
 
@@ -25,7 +28,8 @@ void FillColorRing(int panel, int ring);
 int ShowColor(int panel, int ring, int color);
 // The preview strip chart: the fixed curve in `rgb`.
 void PlotPreview(int panel, int chart, int rgb);
-// The colour number the ring shows; false when it shows none.
+// The colour number the ring shows into `color`, which holds the number shown before: a number is kept
+// while the ring shows its colour. False when the ring shows none.
 bool ReadColor(int panel, int ring, int* color);
 
 // The ids of the controls every editor panel has.

@@ -1,5 +1,7 @@
 #include "files/data_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "core/error.h"
 #include "core/status.h"
 #include "core/text_utils.h"
 #include "platform/platform.h"
@@ -27,24 +30,47 @@ void CopyText(char* to, int size, const char* from) { std::snprintf(to, static_c
 
 DataFile::DataFile(const std::string& path, const std::string& portname) : Source(path, portname) {}
 
-DataFile::~DataFile() { CloseStream(); }
+DataFile::~DataFile() {
+  // A recording still open goes onto the disk before the program lets go of it.
+  if (writing && stream) Sync();
+  CloseStream();
+  ReleaseRecording();
+}
 
 int DataFile::CloseStream() {
   reader.Attach(nullptr);
   if (!stream) return 0;
   bool failed = std::ferror(stream) != 0;
+#ifndef _WIN32
+  // The recording stays locked until it is saved or let go (see HoldsRecording).
+  if (writing && holdFd < 0) holdFd = ::dup(fileno(stream));
+#endif
   // Lines still buffered are lost when the final flush fails, so that counts as an error too.
-  if (std::fclose(stream) != 0) failed = true;
+  if (std::fclose(stream) != 0) {
+    failed = true;
+    if (writing && writeError == 0) writeError = errno;
+  }
   stream = nullptr;
+  writing = false;
   return failed ? EOF : 0;
+}
+
+void DataFile::ReleaseRecording() {
+#ifndef _WIN32
+  if (holdFd >= 0) ::close(holdFd);
+#endif
+  holdFd = -1;
 }
 
 void DataFile::OpenStream(const char* mode) {
   constexpr std::size_t kStreamBufferSize = std::size_t{1} << 18;
-  const bool writing = mode[0] == 'w';
+  writing = mode[0] == 'w';
   openError = 0;
   stream = writing ? OpenOutputFile(filename, outputMode, &openError) : std::fopen(filename.c_str(), mode);
-  if (!stream) return;
+  if (!stream) {
+    writing = false;
+    return;
+  }
   if (!streamBuffer) streamBuffer.reset(new (std::nothrow) char[kStreamBufferSize]);
   // Without the memory the stream keeps stdio's own buffer.
   if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, kStreamBufferSize);
@@ -82,8 +108,29 @@ int DataFile::Open() {
   isOpen = 1;
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
-  reader.Attach(stream);
+  AttachReader();
   return status;
+}
+
+void DataFile::AttachReader() {
+  // Line numbers of damaged record lines count from the top of the file: count the header's lines.
+  long line = 1;
+  const long offset = stream ? std::ftell(stream) : -1;
+  if (offset > 0) {
+    if (FILE* header = std::fopen(filename.c_str(), "rb")) {
+      char block[4096];
+      long left = offset;
+      while (left > 0) {
+        const std::size_t got =
+            std::fread(block, 1, std::min<std::size_t>(sizeof block, static_cast<std::size_t>(left)), header);
+        if (got == 0) break;
+        line += static_cast<long>(std::count(block, block + got, '\n'));
+        left -= static_cast<long>(got);
+      }
+      std::fclose(header);
+    }
+  }
+  reader.Attach(stream, line);
 }
 
 int DataFile::OpenWrite(Source* source) {
@@ -92,6 +139,9 @@ int DataFile::OpenWrite(Source* source) {
     isOpen = 0;
   }
   writer = source;
+  // A new recording: the lock of the last one (saved or set aside by now) goes.
+  ReleaseRecording();
+  writeError = 0;
   OpenStream("w");
   if (!stream) return ERR_CANT_OPEN_FILE;
   CopyText(recDate, kDateSize, DateStr().c_str());
@@ -126,7 +176,7 @@ int DataFile::Reset() {
   std::rewind(stream);
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
-  reader.Attach(stream);
+  AttachReader();
   return status;
 }
 
@@ -223,33 +273,68 @@ int DataFile::Save() {
   if (GetFileInfo(path, nullptr) == 1) {
     if (!ConfirmPopup("", kOverwriteQuestion)) return ERR_CANCELLED;
     // Choosing the scratch file itself keeps the recording where it is.
-    if (SameFile(path, kDataFileScratchName)) return SUCCESS;
+    if (SameFile(path, recording)) return SUCCESS;
     // Without a recording to put in its place the user's file is kept.
-    if (GetFileInfo(kDataFileScratchName, nullptr) != 1) return ERR_CANT_RENAME_FILE;
-    if (DeleteFile(path) < 0) return ERR_CANT_DELETE_FILE;
+    if (GetFileInfo(recording, nullptr) != 1) {
+      Error_NoteFile(recording, ENOENT);
+      return ERR_CANT_RENAME_FILE;
+    }
+    if (DeleteFile(path) < 0) {
+      Error_NoteFile(path, errno);
+      return ERR_CANT_DELETE_FILE;
+    }
   }
   return SaveAs(path);
 }
 
 int DataFile::SaveAs(const std::string& path) {
-  return std::rename(kDataFileScratchName, path.c_str()) == 0 ? SUCCESS : ERR_CANT_RENAME_FILE;
+  const int failed = MoveFileSynced(recording, path);
+  if (failed != 0) {
+    // The recording stays where it was: name the file it could not become, and why.
+    Error_NoteFile(path, failed);
+    return ERR_CANT_RENAME_FILE;
+  }
+  ReleaseRecording();
+  return SUCCESS;
 }
 
-int DataFile::Delete() { return DeleteFile(kDataFileScratchName) < 0 ? ERR_CANT_DELETE_FILE : SUCCESS; }
+int DataFile::Delete() {
+  if (DeleteFile(recording) < 0) {
+    Error_NoteFile(recording, errno);
+    return ERR_CANT_DELETE_FILE;
+  }
+  ReleaseRecording();
+  return SUCCESS;
+}
+
+int DataFile::WriteRecord(const SourceLine& line) {
+  errno = 0;
+  int status = WriteData(line);
+  if (status != SUCCESS) {
+    if (writeError == 0) writeError = errno != 0 ? errno : EIO;
+    return status;
+  }
+  return Flush();
+}
 
 int DataFile::Flush() {
   if (!isOpen || !stream) return ERR_NOT_CONNECTED;
-  return std::fflush(stream) == 0 ? SUCCESS : ERR_WRITE_FAILED;
+  if (std::fflush(stream) == 0) return SUCCESS;
+  if (writeError == 0) writeError = errno;
+  return ERR_WRITE_FAILED;
 }
 
 int DataFile::Sync() {
   const int status = Flush();
   if (status != SUCCESS) return status;
 #ifdef _WIN32
-  return _commit(_fileno(stream)) == 0 ? SUCCESS : ERR_WRITE_FAILED;
+  const bool synced = _commit(_fileno(stream)) == 0;
 #else
-  return fsync(fileno(stream)) == 0 ? SUCCESS : ERR_WRITE_FAILED;
+  const bool synced = fsync(fileno(stream)) == 0;
 #endif
+  if (synced) return SUCCESS;
+  if (writeError == 0) writeError = errno;
+  return ERR_WRITE_FAILED;
 }
 
 int DataFile::FileDevType(const std::string& path, std::string& text) {
@@ -285,7 +370,10 @@ int DataFile::PromptForFile(std::string* path, std::string* portname) {
       FileSelectPopup(directory.c_str(), "*.dat", "", "Data file to read:", VAL_SELECT_BUTTON, 0, 0, 1, 0, &chosenPath);
   if (chosen < 0) return chosen;
   if (chosen == VAL_NO_FILE_SELECTED || chosenPath.empty()) return ERR_CANCELLED;
-  if (GetFileInfo(chosenPath, nullptr) != 1) return ERR_FILE_NOT_FOUND;
+  if (GetFileInfo(chosenPath, nullptr) != 1) {
+    Error_NoteFile(chosenPath, ENOENT);
+    return ERR_FILE_NOT_FOUND;
+  }
 
   WriteStartupDirectory("DataDirectory", chosenPath);
   if (path) *path = chosenPath;

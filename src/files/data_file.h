@@ -105,10 +105,15 @@ class DataFile : public Source {
   int OpenError() const { return openError; }
   virtual int ReadTitle(FILE* stream);
   virtual int WriteTitle(FILE* stream);
-  // Renames the scratch recording to `path`.
+  // Moves the scratch recording to `path` (across file systems too: copied, put on the disk, then
+  // removed). A failure notes the file and the system's reason (Error_NoteFile).
   virtual int SaveAs(const std::string& path);
   // Deletes the scratch recording.
   virtual int Delete();
+  // The file that Save, SaveAs and Delete move: the scratch recording "Marsolt.tmp" unless another
+  // is set (a recording set aside earlier, offered again at start-up).
+  void SetRecording(const std::string& path) { recording = path; }
+  const std::string& Recording() const { return recording; }
 
   // The device type code of the data file at `path`, read from the configuration block without
   // opening the file as a source; its identification text goes to `text`. A failure gives the low
@@ -119,6 +124,22 @@ class DataFile : public Source {
   static int PromptForFile(std::string* path, std::string* portname);
 
   int IsOpen() const { return isOpen; }
+  // WriteData, then Flush: one record line handed to the operating system. On a failure the system's
+  // reason is kept (WriteError).
+  int WriteRecord(const SourceLine& line);
+  // The errno of the last failed write, flush, sync or close of the recording; 0 when none failed.
+  int WriteError() const { return writeError; }
+  // A recording keeps its file locked from OpenWrite until it is saved, set aside or let go, also
+  // after Close: another program in the same folder must not take it for a crash's leftover while it
+  // waits to be saved. True while this object holds that lock.
+  bool HoldsRecording() const { return holdFd >= 0; }
+  void ReleaseRecording();
+  // The number of the line a replay has reached (counted from 1, as the file's lines are): after a
+  // read that failed on a damaged record line, the line the damage is in.
+  long LineNumber() const { return reader.Line(); }
+  // After a read that failed on a damaged record line: drops the rest of that line, so that the
+  // replay can go on with the next one. False at the end of the file or when the stream failed.
+  bool SkipDamagedLine() { return reader.SkipLine(); }
   // Hands the lines written so far to the operating system, so that a live log survives a crash of
   // the program: 1, ERR_NOT_CONNECTED when not open, ERR_WRITE_FAILED when the stream fails.
   int Flush();
@@ -143,6 +164,8 @@ class DataFile : public Source {
  private:
   // Closes the stream, if any; 0, or EOF when the stream had an error or could not be flushed.
   int CloseStream();
+  // Hands the record lines to `reader`, which starts after the header that has just been read.
+  void AttachReader();
   // Opens `stream` on the file with a large buffer: a replay or a conversion moves the whole file
   // through it, and stdio's few kilobytes cost a system call every few dozen records.
   void OpenStream(const char* mode);
@@ -150,6 +173,10 @@ class DataFile : public Source {
   std::unique_ptr<char[]> streamBuffer;  // the stream's buffer, kept until the stream is closed
   OutputMode outputMode = OutputMode::Replace;
   int openError = 0;
+  int writeError = 0;
+  bool writing = false;  // the stream is a recording being written
+  int holdFd = -1;       // shares the recording's lock after its stream is closed
+  std::string recording = kDataFileScratchName;
 };
 
 template <class Owner>

@@ -160,18 +160,21 @@ int MeterConfig::DepthCalibrate(Meter*, int samplesPerRecord, DPort* port, int s
 
   int32_t lastIndex = -1;
   double sum = 0.0;
-  for (int i = 0; i < sampleCount && status == SUCCESS; ++i) {
-    int read;
-    do {
-      read = buffer->ReadRecord(&lastIndex);
-      if (read == ERR_NO_DATA) ProcessSystemEvents();
-    } while (read == ERR_NO_DATA);
-    status = read;
-    if (status == SUCCESS) {
-      const RefRecord* ref = buffer->GetRefp();
-      status = ref->status;
-      if (status == SUCCESS) sum += depthScale * ref->depthCounts;
+  int taken = 0;
+  int lost = 0;
+  while (taken < sampleCount && status == SUCCESS) {
+    status = WaitForRecord(WhileWaiting::ProcessEvents, [&] { return buffer->ReadRecord(&lastIndex); });
+    if (status != SUCCESS) break;
+    // A rejected frame carries no depth of its own (the header part is the last good frame's, or none
+    // at all): it does not count, up to the calibration's limit of losses.
+    if (buffer->GetDatap(0)->status == ERR_RECORD_LOST) {
+      if (++lost > kCalibrationMaxLost) status = ERR_UNRECOGNIZED_DATA;
+      continue;
     }
+    const RefRecord* ref = buffer->GetRefp();
+    status = ref->status;
+    if (status == SUCCESS) sum += depthScale * ref->depthCounts;
+    ++taken;
   }
   if (status == SUCCESS) depthOffset = -(sum / sampleCount);
   return status;

@@ -22,6 +22,10 @@ class QuorlFile : public FrameFile<QuorlFile> {
     return Create<QuorlFile>(file, path, portname);
   }
 
+  // As the recording meter: the external temperature sensor of the recorded configuration's
+  // auxiliary capabilities (bit value 1), so that a replay shows the temperature it recorded.
+  int HasExtTemp() override;
+
  protected:
   friend class MeterFile;
   QuorlFile(const std::string& path, const std::string& portname);

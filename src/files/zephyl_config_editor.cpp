@@ -9,11 +9,13 @@
 
 #include "core/colors.h"
 #include "core/device_types.h"
+#include "core/error.h"
 #include "core/status.h"
 #include "files/config_dialog.h"
 #include "files/meter_config.h"
 #include "files/zephyl_meter_config.h"
 #include "input/meter.h"
+#include "input/zephyl_buffer.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
 
@@ -30,13 +32,20 @@ int WavelengthCountOfSkip(int skip) { return skip >= 1 && skip <= 4 ? kWavelengt
 constexpr ConfigDialogControls kControls = CONFIG_DIALOG_CONTROLS(ZCONFIGPANEL);
 constexpr ConfigDialogTraits kTraits = {kUnitMask, false, true};
 
+// What the user is told after Set parameters did not go through, and after Cancel once it had.
+std::string MeterRunsAt(const ZephylSettings& meter) {
+  return "The meter now sends " + std::to_string(WavelengthCountOfSkip(meter.skip)) + " wavelengths at " +
+         std::to_string(meter.lineSpeed) + " baud.";
+}
+
 class ZephylConfigEditor : public ConfigDialog {
  public:
   // A configuration never read has no records: the dialog edits the common fields only then.
-  ZephylConfigEditor(ZephylMeterConfig& work, Meter* meter, int panel, int meterSkip)
+  // `settings` holds what the meter runs at and takes every setting Set parameters gets acknowledged.
+  ZephylConfigEditor(ZephylMeterConfig& work, Meter* meter, int panel, ZephylSettings& settings)
       : ConfigDialog(work, meter, panel, kControls, kTraits, work.traces ? work.inTraceCount : 0),
         work_(work),
-        meterSkip_(meterSkip) {}
+        settings_(settings) {}
 
  private:
   // The list shows a record's name without its placeholder character.
@@ -49,7 +58,7 @@ class ZephylConfigEditor : public ConfigDialog {
     for (int count : kWavelengthCounts) {
       InsertListItem(panel_, ZCONFIGPANEL_WAVELENGTHS, -1, std::to_string(count).c_str(), count);
     }
-    SetCtrlVal(panel_, ZCONFIGPANEL_WAVELENGTHS, WavelengthCountOfSkip(meterSkip_));
+    SetCtrlVal(panel_, ZCONFIGPANEL_WAVELENGTHS, WavelengthCountOfSkip(settings_.skip));
   }
 
   bool TraceCountFits(int type, int traceCount) const override {
@@ -76,10 +85,12 @@ class ZephylConfigEditor : public ConfigDialog {
     GetCtrlVal(panel_, ZCONFIGPANEL_COFFSET, &record.cOffset);
     GetCtrlVal(panel_, ZCONFIGPANEL_AOFFSET, &record.aOffset);
     int color = record.color;
-    if (ReadColor(panel_, ZCONFIGPANEL_COLOR, &color)) {
+    if (ReadColor(panel_, ZCONFIGPANEL_COLOR, &color) && color != record.color) {
       record.color = color;
-      // The a trace of the wavelength is drawn in the shade 128 numbers on, as the file reader sets it.
-      if (work_.inTraceCount + index < work_.traceCount) work_.traces[work_.inTraceCount + index].color = color + 128;
+      // The a trace of the wavelength is drawn in the other shade, as the file reader sets it.
+      if (work_.inTraceCount + index < work_.traceCount) {
+        work_.traces[work_.inTraceCount + index].color = OtherShade(color);
+      }
     }
   }
 
@@ -127,9 +138,19 @@ class ZephylConfigEditor : public ConfigDialog {
     if (control == ZCONFIGPANEL_SETPARAMS) SetParams();
   }
 
-  // Sends the wavelength count and line speed to the meter at once; the working copy takes the new
-  // skip (and keeps it only when the meter took it).
+  // Sends the wavelength count and line speed to the meter at once. The working copy then holds what
+  // the meter runs at, however far the exchange got, so that the file made from it opens the meter.
   void SetParams() {
+    int wavelengths = kAllWavelengths;
+    GetCtrlVal(panel_, ZCONFIGPANEL_WAVELENGTHS, &wavelengths);
+    if (wavelengths < 1) wavelengths = kAllWavelengths;
+    int baud = 0;
+    GetCtrlVal(panel_, ZCONFIGPANEL_BAUD, &baud);
+    // A line speed that no configuration file may hold is not sent: the meter could not be opened again.
+    if (!IsValidBaudRate(baud)) {
+      Fail(RS232_ERR_INVALID_BAUD);
+      return;
+    }
     const std::string question = std::string("You are about to change the configuration of the hardware.\n") +
                                  "Are you sure you want to do this?\n\n" +
                                  "Also, if you are using an RS485 connection this action will fail.\n\n" +
@@ -141,24 +162,17 @@ class ZephylConfigEditor : public ConfigDialog {
       return;
     }
     SetMouseCursor(Cursor::Busy);
-    int wavelengths = kAllWavelengths;
-    GetCtrlVal(panel_, ZCONFIGPANEL_WAVELENGTHS, &wavelengths);
-    if (wavelengths < 1) wavelengths = kAllWavelengths;
-    int baud = 0;
-    GetCtrlVal(panel_, ZCONFIGPANEL_BAUD, &baud);
-    work_.baudRate = baud;
-    const int8_t oldSkip = work_.skip;
-    work_.skip = static_cast<int8_t>(kAllWavelengths / wavelengths);
-    const int status = work_.SetParams(port, wavelengths, work_.baudRate);
+    const int status = work_.SetParams(port, wavelengths, baud, &settings_);
     SetMouseCursor(Cursor::Default);
-    if (status != SUCCESS) {
-      ShowDialogError(panel_, status, nullptr);
-      work_.skip = oldSkip;
-    }
+    work_.skip = static_cast<int8_t>(settings_.skip);
+    work_.baudRate = settings_.lineSpeed;
+    SetCtrlVal(panel_, ZCONFIGPANEL_WAVELENGTHS, WavelengthCountOfSkip(settings_.skip));
+    SetCtrlVal(panel_, ZCONFIGPANEL_BAUD, settings_.lineSpeed);
+    if (status != SUCCESS) ShowDialogError(panel_, 0, (Error_Text(status) + "\n\n" + MeterRunsAt(settings_)).c_str());
   }
 
   ZephylMeterConfig& work_;
-  int meterSkip_;
+  ZephylSettings& settings_;
 };
 
 }  // namespace
@@ -166,24 +180,44 @@ class ZephylConfigEditor : public ConfigDialog {
 int ZephylMeterConfig::EditConfig(Meter* meter, int* changed) {
   // The skip the meter itself reported at its last reset; a meter that has not been reset (or has no
   // port) reports none, and the configuration's own stands in. It is kept aside rather than written
-  // into this configuration, so that Cancel leaves the configuration as it was.
+  // into this configuration, so that Cancel leaves the configuration as it was. The line runs at the
+  // configuration's speed, at which the meter was opened.
   int meterSkip = skip;
   if (meter) {
     int info[Meter::kConfigInfoWords] = {};
     meter->GetConfigInfo(info);
     if (info[0] >= 1 && info[0] <= 4) meterSkip = info[0];
   }
+  const ZephylSettings opened{meterSkip, baudRate};
+  ZephylSettings settings = opened;
 
-  return EditWorkingCopy(
+  // Offsets calibrated at one spacing of the wavelengths do not cover the wavelengths of another.
+  const auto warnOfSpacing = [meterSkip](int newSkip) {
+    if (newSkip > 0 && meterSkip > 0 && newSkip % meterSkip != 0) {
+      GenericMessagePopup("Warning - Calibration in question",
+                          "Some traces may be not correctly calibrated.\nYou may want to recalibrate.", {"OK"});
+    }
+  };
+  const int status = EditWorkingCopy(
       *this, changed, ZCONFIGPANEL,
-      [meter, meterSkip](ZephylMeterConfig& work, int panel) {
-        return ZephylConfigEditor(work, meter, panel, meterSkip);
+      [meter, &settings](ZephylMeterConfig& work, int panel) {
+        return ZephylConfigEditor(work, meter, panel, settings);
       },
-      [meterSkip](ZephylMeterConfig& work) {
-        // Offsets calibrated at one spacing of the wavelengths do not cover the wavelengths of another.
-        if (work.skip > 0 && meterSkip > 0 && work.skip % meterSkip != 0) {
-          GenericMessagePopup("Warning - Calibration in question",
-                              "Some traces may be not correctly calibrated.\nYou may want to recalibrate.", {"OK"});
-        }
-      });
+      [&warnOfSpacing](ZephylMeterConfig& work) { warnOfSpacing(work.skip); });
+
+  // Set parameters changed the meter at once: Cancel discards the edits, not what the meter now runs
+  // at, which the configuration takes so that it still opens the meter.
+  const bool meterChanged = settings.skip != opened.skip || settings.lineSpeed != opened.lineSpeed;
+  if (status == ERR_CANCELLED && meterChanged && (settings.skip != skip || settings.lineSpeed != baudRate)) {
+    skip = static_cast<int8_t>(settings.skip);
+    baudRate = settings.lineSpeed;
+    if (changed) *changed = 1;
+    GenericMessagePopup("Meter settings",
+                        (MeterRunsAt(settings) + "\nThe configuration takes these settings; your other changes are "
+                                                 "discarded.")
+                            .c_str(),
+                        {"OK"});
+    warnOfSpacing(skip);
+  }
+  return status;
 }

@@ -86,7 +86,9 @@ int ZephylMeterConfig::ReadBody(FILE* stream) {
   double largest = 0.0;
   for (int i = 0; i < inTraceCount; ++i) {
     ZephylTraceInfo& record = table[i];
-    if (!ReadTraceWords(stream, record.name, ZephylTraceInfo::kNameSize, colorWords[i].data(), NulBytes::Keep)) {
+    // A NUL byte would cut the name short where it is written back, or leave it empty, and every file
+    // written with it unreadable.
+    if (!ReadTraceWords(stream, record.name, ZephylTraceInfo::kNameSize, colorWords[i].data(), NulBytes::Refuse)) {
       return ERR_CFG_TRACE_INFO;
     }
     if (std::fscanf(stream, "%lf %lf", &record.cOffset, &record.aOffset) != 2) return ERR_CFG_TRACE_INFO;
@@ -112,7 +114,8 @@ int ZephylMeterConfig::ReadBody(FILE* stream) {
   for (int i = 0; i < inTraceCount; ++i) {
     const int color = ColorOfWord(colorWords[i].data(), PlaceColor(table[i].wavelength, smallest, largest));
     table[i].color = color;
-    table[inTraceCount + i].color = color + 128;
+    // The a trace is drawn in the other shade of the c trace's colour (see OtherShade).
+    table[inTraceCount + i].color = OtherShade(color);
   }
 
   if (std::ferror(stream)) return ERR_CFG_PREMATURE_EOF;

@@ -15,9 +15,9 @@
 // A wavelength name is a placeholder character and the wavelength in nm ("x412.5"), at most 15
 // characters; its headings replace the placeholder by 'c' and 'a'. The table has 200 records: record
 // i (i < 100) carries wavelength i with both channels' calibration (trace i is its c trace), record
-// 100 + i only the wavelength and colour (record i's colour number + 128) of trace 100 + i, its a
-// trace. The colour word "default" picks a colour from the wavelength's place between the smallest
-// and the largest wavelength of the file.
+// 100 + i only the wavelength and colour (the other shade of record i's colour: colour number + 128,
+// modulo 256, so that it stays in the colour table) of trace 100 + i, its a trace; it is not written. The colour word
+// "default" picks a colour from the wavelength's place between the smallest and the largest wavelength of the file.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,7 @@
 
 class DPort;
 class Meter;
+struct ZephylSettings;
 
 struct ZephylTraceInfo {
   static constexpr int kNameSize = 16;  // at most 15 characters
@@ -65,8 +66,9 @@ class ZephylMeterConfig : public TraceTableConfig<ZephylMeterConfig, ZephylTrace
   // depthOffset so that the present depth reads 0, from `sampleCount` frames read on `port`.
   int DepthCalibrate(DPort* port, int sampleCount);
   // Sets the meter's skip (from the wavelength count: 50 -> 2, 33 -> 3, 25 -> 4, else 1) and line
-  // speed through `port`, which is then open at `baudRate`.
-  int SetParams(DPort* port, int wavelengthCount, int32_t baudRate);
+  // speed through `port`, which is then open at `baudRate`. `now`, when given, holds what the meter
+  // runs at before and takes each setting the meter acknowledged, whatever the result.
+  int SetParams(DPort* port, int wavelengthCount, int32_t baudRate, ZephylSettings* now = nullptr);
 
   int8_t skip = 1;
   double maxANonConform = 0.0;

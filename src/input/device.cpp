@@ -1,5 +1,6 @@
 #include "input/device.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "core/device_types.h"
@@ -136,7 +137,10 @@ int Device::PromptForConfig(std::string* path, std::string* portname) {
   std::string chosen;
   int selected = FileSelectPopup(directory, "*.dev", "", "Device to use:", VAL_SELECT_BUTTON, 0, 0, 1, 0, &chosen);
   if (selected == VAL_NO_FILE_SELECTED) return ERR_CANCELLED;
-  if (selected == VAL_NEW_FILE_SELECTED) return ERR_FILE_NOT_FOUND;
+  if (selected == VAL_NEW_FILE_SELECTED) {
+    Error_NoteFile(chosen, ENOENT);
+    return ERR_FILE_NOT_FOUND;
+  }
   if (path) *path = chosen;
   if (!portname) return SUCCESS;
 

@@ -10,6 +10,7 @@ int DPort::BytesAvail() { return DPORT_ERR_BYTES_AVAIL; }
 int DPort::ReadLine(char*) { return DPORT_ERR_READ_LINE; }
 int DPort::Sync() { return DPORT_ERR_SYNC; }
 int DPort::Reset() { return DPORT_ERR_RESET; }
+int DPort::Restart() { return SUCCESS; }
 int DPort::PromptForPort(const std::string&, std::string*) { return DPORT_ERR_PROMPT; }
 int DPort::BufferSize() { return DPORT_ERR_BUFFER_SIZE; }
 int DPort::Search(const void*, int, int) { return DPORT_ERR_SEARCH; }

@@ -47,6 +47,9 @@ class DPort {
   // Skips to just after the next line feed.
   virtual int Sync();
   virtual int Reset();
+  // Goes back to where the last Reset left the stream, so that a Sync taken again finds the frame the
+  // last one found: a replayed capture can, a live line cannot and stays where it is (1 either way).
+  virtual int Restart();
   // The port-selection dialog. It uses no port's state, so it is a class-level operation: each
   // concrete class has its own under the same name.
   static int PromptForPort(const std::string& description, std::string* name);

@@ -45,6 +45,7 @@ int Meter::Open() {
   if (buffer) DisposeBuffer(buffer);
   buffer.reset();
   DropPort();
+  synced = false;
 
   int result = Device::Open();
   if (result != SUCCESS) return result;
@@ -122,8 +123,12 @@ int Meter::Reset() {
   uint32_t scratch = 0;
   // Some buffers report two configuration words.
   uint32_t info[2] = {};
+  if (synced && frameSerial == frameSerialAtSync && port) port->Restart();
+  synced = false;
   int result = buffer->Sync(&meterSerial, &scratch, info);
   if (result != SUCCESS) return result;
+  synced = true;
+  frameSerialAtSync = frameSerial;
   serial = meterSerial;
   configInfo[0] = static_cast<int32_t>(info[0]);
   configInfo[1] = static_cast<int32_t>(info[1]);

@@ -89,8 +89,8 @@ class Meter : public Device {
   virtual int NewConfig();
   virtual void ComputeAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                              const int32_t map[]);
-  virtual void ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T,
-                                   const double reference[], const int32_t map[]);
+  virtual void ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T, const double reference[],
+                                   const int32_t map[]);
   virtual int GetRefLineLen();
   virtual int GetDataLineLen();
   // The first GetInTraceCount reference values of the current frame into `values`.
@@ -101,6 +101,14 @@ class Meter : public Device {
 
   // The a/c models' configuration; null for a meter whose configuration is of another class.
   MeterConfig* GetConfig() { return dynamic_cast<MeterConfig*>(config.get()); }
+
+  // The meter's own record counter of the last record read since the meter was reset, as its frame
+  // carried it; -1 before the first. With the counter's period and how many units it counts a
+  // second, a logger tells a counter that went on across a gap in the line from one that started again.
+  int64_t LastCounter() const { return firstCounter < 0 ? -1 : prevCounter; }
+  int64_t CounterRange() const { return CounterPeriod(); }
+  // One unit per record: the frame's sample rate.
+  virtual double CounterRate() { return sampleRate; }
 
  protected:
   Meter(const std::string& filename, const std::string& portname);
@@ -150,6 +158,10 @@ class Meter : public Device {
   // record: every frame read from the buffer counts one on frameSerial.
   AbsorbFrame absorbFrame;
   uint32_t frameSerial = 0;
+  // frameSerial at the end of the last successful Reset; a Reset with no frame read since then syncs
+  // on the same frame again (a replayed capture does not skip one more frame for each Reset).
+  bool synced = false;
+  uint32_t frameSerialAtSync = 0;
   uint32_t absorbFrameSerial = UINT32_MAX;
   // Closes and releases the port.
   void DropPort();

@@ -22,6 +22,7 @@ RawFilPort::~RawFilPort() { Close(); }
 int RawFilPort::Open(int32_t) {
   Close();
   file = std::fopen(fileName.c_str(), "rb");
+  resetAt = 0;
   return file ? SUCCESS : ERR_CANT_OPEN_FILE;
 }
 
@@ -64,6 +65,12 @@ int RawFilPort::Sync() {
 
 int RawFilPort::Reset() {
   if (file && std::feof(file)) std::rewind(file);
+  if (file) resetAt = std::ftell(file);
+  return SUCCESS;
+}
+
+int RawFilPort::Restart() {
+  if (file && resetAt >= 0) std::fseek(file, resetAt, SEEK_SET);
   return SUCCESS;
 }
 

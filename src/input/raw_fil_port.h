@@ -34,6 +34,8 @@ class RawFilPort : public DPort {
   int Sync() override;
   // Rewinds the file once its end has been reached; otherwise leaves the position alone.
   int Reset() override;
+  // Back to where the last Reset left the capture.
+  int Restart() override;
   // The capture-file chooser ("*.raw"), starting in and then remembering the startup settings'
   // "DataDirectory". The chosen path goes to *path. 1, ERR_CANCELLED, or ERR_FILE_NOT_FOUND when a
   // name of no existing file was typed (the directory is then not remembered).
@@ -54,6 +56,7 @@ class RawFilPort : public DPort {
 
  private:
   FILE* file = nullptr;
+  long resetAt = 0;  // where the last Reset left the capture
   // The capture's path, at the platform's full length.
   std::string fileName;
 };

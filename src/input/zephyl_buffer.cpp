@@ -79,6 +79,10 @@ int ZephylBuffer::LinesAvailable() {
   if (!port) return RS232_ERR_PORT_NOT_OPEN;
   const int waiting = port->BytesAvail();
   if (waiting < 0) return waiting;
+  // As ReadRecord counts: a frame's length of bytes is no frame yet. Announcing its records would have
+  // a reader that waits for them (the self-check) call ReadRecord, get ERR_NO_DATA, and call it again
+  // at once, never noticing that the meter fell silent.
+  if (waiting <= frameLength) return 0;
   return waiting / (frameLength / recordCount);
 }
 
@@ -89,6 +93,11 @@ int ZephylBuffer::BufferSize() { return port ? port->BufferSize() : RS232_ERR_PO
 int ZephylBuffer::Sync(uint32_t* serial, uint32_t* second, uint32_t* info) {
   if (!port) return RS232_ERR_PORT_NOT_OPEN;
   port->Reset();
+  return ReadHeader(serial, second, info);
+}
+
+int ZephylBuffer::ReadHeader(uint32_t* serial, uint32_t* second, uint32_t* info) {
+  if (!port) return RS232_ERR_PORT_NOT_OPEN;
   // The meter's skip may have changed since the last Sync: look as far as the longest frame needs.
   int result = port->Search(ZEPHYL_SYNC, ZEPHYL_SYNC_LENGTH, 2 * ZEPHYL_MAX_FRAME_LENGTH);
   if (result != SUCCESS) return result;
@@ -144,13 +153,17 @@ int ZephylBuffer::WaitReply() {
   return ZephylPacketValid(reply) ? SUCCESS : ERR_UNRECOGNIZED_DATA;
 }
 
-int ZephylBuffer::SetParams(int newSkip, int32_t lineSpeed) {
+int ZephylBuffer::SetParams(int newSkip, int32_t lineSpeed, ZephylSettings* now) {
   int status = ERR_UNRECOGNIZED_DATA;
   for (int attempt = 0; attempt < kAttempts && status != SUCCESS; ++attempt)
     status = SendCommand(ZEPHYL_CMD_HELLO, 0, 0);
   if (status != SUCCESS) return status;
   status = SendCommand(ZEPHYL_CMD_SKIP, static_cast<uint16_t>(newSkip), 0);
-  if (status == SUCCESS) status = SendCommand(ZEPHYL_CMD_LINE_SPEED, static_cast<uint16_t>(lineSpeed & 0xFFFF), 0);
+  if (status == SUCCESS) {
+    if (now) now->skip = newSkip;
+    status = SendCommand(ZEPHYL_CMD_LINE_SPEED, static_cast<uint16_t>(lineSpeed & 0xFFFF), 0);
+    if (status == SUCCESS && now) now->lineSpeed = lineSpeed;
+  }
   Delay(kSettleTime);
   if (status != SUCCESS) return status;
   port->Close();

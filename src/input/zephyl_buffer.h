@@ -12,6 +12,12 @@
 
 class DPort;
 
+// What a meter runs at: the skip of its frames (1 to 4) and its line speed.
+struct ZephylSettings {
+  int skip = 1;
+  int32_t lineSpeed = 0;
+};
+
 class ZephylBuffer : public DataBuffer {
  public:
   // Seconds a command waits for its reply.
@@ -25,6 +31,7 @@ class ZephylBuffer : public DataBuffer {
 
   // ERR_NO_DATA (nothing consumed) until more than one frame's worth of bytes waits at the port.
   int ReadRecord(int32_t* lastIndex) override;
+  // The records of the frames waiting at the port: 0 until ReadRecord would take a frame.
   int LinesAvailable() override;
   int BytesAvailable() override;
   // Empties or rewinds the port and reads the first frame's header: its serial number, status word
@@ -33,13 +40,18 @@ class ZephylBuffer : public DataBuffer {
   // 1 .. 4; the rest of that frame is skipped by the next ReadRecord. The sync pattern is looked for
   // within two frames of skip 1, whatever the last skip was.
   int Sync(uint32_t* serial, uint32_t* second, uint32_t* info) override;
+  // Sync without emptying the port first: the header of the next frame among the bytes waiting.
+  int ReadHeader(uint32_t* serial, uint32_t* second, uint32_t* info);
+  // Bytes that always hold a frame's header for ReadHeader, whatever the skip.
+  static constexpr int kHeaderBytes = 2 * ZEPHYL_MAX_FRAME_LENGTH + 1 + 12;
   int BufferSize() override;
   RefRecord* GetRefp() override { return &ref; }
   DataRecord* GetDatap(int index) override { return &records[index]; }
 
   // Sends the meter its skip and line speed, then reopens the port at `lineSpeed` and tells the meter
-  // to go on. The last exchange's status.
-  int SetParams(int skip, int32_t lineSpeed);
+  // to go on. The last exchange's status. `now`, when given, holds what the meter runs at before and
+  // takes each setting the meter acknowledged, however far the exchange got.
+  int SetParams(int skip, int32_t lineSpeed, ZephylSettings* now = nullptr);
   // One command with up to three attempts: 1; ERR_UNRECOGNIZED_DATA after three attempts whose reply
   // had no header (or timed out); any other failure at once.
   int SendCommand(uint16_t code, uint16_t first, uint16_t second);

@@ -9,8 +9,36 @@
 #include "core/status.h"
 #include "files/calibration_records.h"
 #include "files/zephyl_meter_config.h"
+#include "input/dport.h"
 #include "input/meter.h"
 #include "input/zephyl_buffer.h"
+#include "platform/platform.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr double kNapSeconds = 0.005;
+
+// Waits, with the window's events, until `count` bytes wait at `port`: SUCCESS, the port's failure, or
+// ERR_TIMED_OUT once no byte came for kCalibrationSilence seconds.
+int WaitForBytes(DPort& port, int count) {
+  int seen = -1;
+  double since = Timer();
+  for (;;) {
+    const int waiting = port.BytesAvail();
+    if (waiting < 0) return waiting;
+    if (waiting >= count) return SUCCESS;
+    if (waiting != seen) {
+      seen = waiting;
+      since = Timer();
+    } else if (Timer() - since > kCalibrationSilence) {
+      return ERR_TIMED_OUT;
+    }
+    WaitForEvents(kNapSeconds);
+  }
+}
+
+}  // namespace
 
 int ZephylMeterConfig::Calibrate(Meter* meter, int sampleCount, int calibrateA, int calibrateC, const int* traceMap) {
   if (!meter || !traceMap || sampleCount < 1) return ERR_BAD_ARGUMENT;
@@ -46,32 +74,35 @@ int ZephylMeterConfig::DepthCalibrate(DPort* port, int sampleCount) {
   int status = ZephylBuffer::New(buffer, port, 1);
   if (status != SUCCESS) return status;
   // A fresh buffer expects frames of skip 1 until it has seen the meter's header: without that a meter
-  // at another skip would give only rejected frames, and the depth of no frame.
+  // at another skip would give only rejected frames, and the depth of no frame. The header is read only
+  // from bytes already waiting, so that a meter that falls silent ends the calibration in a few seconds
+  // instead of holding the window for the line's time-out.
+  port->Reset();
+  status = WaitForBytes(*port, ZephylBuffer::kHeaderBytes);
   uint32_t serial = 0;
   uint32_t statusWord = 0;
   uint32_t info[2] = {};
-  status = buffer->Sync(&serial, &statusWord, info);
+  if (status == SUCCESS) status = buffer->ReadHeader(&serial, &statusWord, info);
   double sum = 0.0;
+  int taken = 0;
   int lost = 0;
-  for (int i = 0; i < sampleCount && status == SUCCESS; ++i) {
+  while (taken < sampleCount && status == SUCCESS) {
     int32_t lastIndex = -1;
-    do {
-      status = buffer->ReadRecord(&lastIndex);
-    } while (status == ERR_NO_DATA);
+    status = WaitForRecord(WhileWaiting::ProcessEvents, [&] { return buffer->ReadRecord(&lastIndex); });
     if (status != SUCCESS) break;
-    // A rejected frame carries no depth: it is read again, up to the calibration's limit of losses.
+    // A rejected frame carries no depth: it does not count, up to the calibration's limit of losses.
     if (buffer->GetDatap(0)->status == ERR_RECORD_LOST) {
       if (++lost > kCalibrationMaxLost) status = ERR_UNRECOGNIZED_DATA;
-      --i;
       continue;
     }
     sum += depthScale * buffer->GetRefp()->depthCounts;
+    ++taken;
   }
   if (status == SUCCESS) depthOffset = -(sum / sampleCount);
   return status;
 }
 
-int ZephylMeterConfig::SetParams(DPort* port, int wavelengthCount, int32_t baudRate) {
+int ZephylMeterConfig::SetParams(DPort* port, int wavelengthCount, int32_t baudRate, ZephylSettings* now) {
   if (!port) return ERR_NOT_CONNECTED;
   std::unique_ptr<ZephylBuffer> buffer;
   int status = ZephylBuffer::New(buffer, port, 1);
@@ -80,5 +111,5 @@ int ZephylMeterConfig::SetParams(DPort* port, int wavelengthCount, int32_t baudR
   if (wavelengthCount == 50) newSkip = 2;
   if (wavelengthCount == 33) newSkip = 3;
   if (wavelengthCount == 25) newSkip = 4;
-  return buffer->SetParams(newSkip, baudRate);
+  return buffer->SetParams(newSkip, baudRate, now);
 }

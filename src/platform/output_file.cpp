@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -80,4 +81,81 @@ std::string OutputFileReason(int error) {
     default:
       return std::strerror(error);
   }
+}
+
+namespace {
+
+// The folder that holds `path`, for syncing its entry.
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+int SyncDescriptor(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int failed = ::fsync(fd) == 0 ? 0 : errno;
+  // Some file systems cannot sync a folder: that is no failure of the file's data.
+  if ((flags & O_DIRECTORY) != 0 && (failed == EINVAL || failed == EBADF)) failed = 0;
+  ::close(fd);
+  return failed;
+}
+
+// Copies `from` into the new file `to` and puts it on the disk: 0, or the errno that failed (the
+// partial copy then removed).
+int CopySynced(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return errno;
+  int error = 0;
+  FILE* out = OpenOutputFile(to, OutputMode::New, &error);
+  if (!out) {
+    ::close(in);
+    return error;
+  }
+  const int fd = ::fileno(out);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < got && error == 0;) {
+      const ssize_t put = ::write(fd, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno != EINTR) error = errno;
+      if (put > 0) done += put;
+    }
+    if (error != 0) break;
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (std::fclose(out) != 0 && error == 0) error = errno;
+  ::close(in);
+  if (error != 0) ::unlink(to.c_str());
+  return error;
+}
+
+}  // namespace
+
+int SyncPath(const std::string& path) {
+  const int failed = SyncDescriptor(path, O_RDONLY | O_NOFOLLOW);
+  if (failed != 0) return failed;
+  return SyncDescriptor(FolderOf(path), O_RDONLY | O_DIRECTORY);
+}
+
+int MoveFileSynced(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    // The file is where it belongs now; a folder that cannot be synced does not undo that.
+    SyncDescriptor(FolderOf(to), O_RDONLY | O_DIRECTORY);
+    return 0;
+  }
+  if (errno != EXDEV) return errno;
+  if (const int failed = CopySynced(from, to)) return failed;
+  if (::unlink(from.c_str()) != 0) {
+    // Two copies are better than none: the original stays, the copy is whole and on the disk.
+    return 0;
+  }
+  SyncDescriptor(FolderOf(to), O_RDONLY | O_DIRECTORY);
+  return 0;
 }

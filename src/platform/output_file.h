@@ -29,3 +29,12 @@ bool SameFile(const std::string& a, const std::string& b);
 // The reason for an errno of OpenOutputFile as a user reads it ("held by another program" for
 // EWOULDBLOCK, "is a symbolic link" for ELOOP, else the system's text).
 std::string OutputFileReason(int error);
+
+// Forces the file at `path` onto the disk, and its folder's entry for it: 0, or the errno that failed.
+int SyncPath(const std::string& path);
+
+// Moves the file `from` to `to` (which must not exist): a rename, or, where the rename cannot cross
+// from one file system to another, a copy to a new file that is put on the disk before the original
+// is removed. The moved file is on the disk when it returns 0; otherwise the errno that failed, with
+// `from` left as it was and nothing left at `to`.
+int MoveFileSynced(const std::string& from, const std::string& to);

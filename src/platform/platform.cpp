@@ -165,3 +165,4 @@ int RecallPanelState(int panel, const std::string& file, int index) {
 }
 int PrintPanel(int panel) { return Ui().PrintPanel(panel); }
 void SetMouseCursor(Cursor cursor) { Ui().SetMouseCursor(cursor); }
+int GetScreenArea(int* top, int* left, int* height, int* width) { return Ui().GetScreenArea(top, left, height, width); }

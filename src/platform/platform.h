@@ -205,6 +205,9 @@ class UiBackend {
   virtual int PrintPanel(int panel) = 0;
 
   virtual void SetMouseCursor(Cursor cursor) = 0;
+  // The part of the screen that windows may take (without task bars and docks), in the units of the
+  // panels' ATTR_TOP, ATTR_LEFT, ATTR_HEIGHT and ATTR_WIDTH. 0, or a negative code.
+  virtual int GetScreenArea(int* top, int* left, int* height, int* width) = 0;
 };
 
 // Installs the backend that the free functions use; returns the previous one.
@@ -275,3 +278,4 @@ int SavePanelState(int panel, const std::string& file, int index);
 int RecallPanelState(int panel, const std::string& file, int index);
 int PrintPanel(int panel);
 void SetMouseCursor(Cursor cursor);
+int GetScreenArea(int* top, int* left, int* height, int* width);

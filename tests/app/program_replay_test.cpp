@@ -7,12 +7,6 @@ namespace {
 
 using Kind = HeadlessBackend::PopupKind;
 
-// A record line without its first field, the time.
-std::string WithoutTime(const std::string& record) {
-  const std::size_t tab = record.find('\t');
-  return tab == std::string::npos ? "" : record.substr(tab);
-}
-
 class ReplayProgram : public ProgramSession {
  protected:
   void SetUp() override {
@@ -82,19 +76,12 @@ TEST_F(ReplayProgram, ARawCaptureReplaysToItsEndAndIsOfferedForSaving) {
   EXPECT_FALSE(paceDimmed);
   EXPECT_EQ(MessageTexts(), "");
   EXPECT_EQ(ui_->PendingAnswers(), 0u);
-  // The recording of the replay holds what converting the capture gives up to the capture's end (its
-  // times counted from its own first record), every bin of it plotted.
+  // The recording of the replay is what converting the capture gives, bin for bin and to the
+  // millisecond: the capture's first frames are not lost to the syncs at opening and at Start.
   const std::vector<std::string> saved = RecordLines(ReadText(Path("replayed.dat")));
   const std::vector<std::string> converted = RecordLines(ReadText(data_));
   ASSERT_FALSE(saved.empty());
-  ASSERT_LE(saved.size(), converted.size());
-  const std::size_t skipped = converted.size() - saved.size();
-  // Known fault, left to its owner: the handshake at Start syncs a second time, so a capture's first
-  // replay loses its first frame. Never more than that.
-  EXPECT_LE(skipped, 10u);
-  for (std::size_t i = 0; i < saved.size(); ++i) {
-    EXPECT_EQ(WithoutTime(saved[i]), WithoutTime(converted[skipped + i])) << "record " << i;
-  }
+  EXPECT_EQ(saved, converted);
   EXPECT_EQ(plotted, saved.size() * kQuorlTraces);
   EXPECT_FALSE(fs::exists(Path("Marsolt.tmp")));
 }

@@ -38,14 +38,19 @@ TEST_F(CliTest, NumbersOutOfRangeAndUnknownOptionsAreUsageErrors) {
        "--sync needs a number from 0 to 3600, not \"1e9\""},
       {{"simulate", "--device", dev, "--output", "r", "--frames", "3", "--damage", "2147483648"},
        "--damage needs a whole number from 0 to 2147483647, not \"2147483648\""},
-      {{"export", "d.dat", "--format", "xls", "--output", "x"}, "--format needs one of csv, netcdf, not \"xls\""},
+      {{"export", "d.dat", "--format", "xls", "--output", "x"},
+       "--format needs one of csv, netcdf, nccsv, seabass, not \"xls\""},
+      {{"export", "d.dat", "--format", "netcdf", "--output", "x", "--utc-offset", "+2"},
+       "--utc-offset needs +HH:MM or -HH:MM (local time minus UTC, at most 14:00), not \"+2\""},
+      {{"export", "d.dat", "--format", "netcdf", "--output", "x", "--utc-offset", "+14:30"},
+       "--utc-offset needs +HH:MM or -HH:MM (local time minus UTC, at most 14:00), not \"+14:30\""},
       {{"convert", "-x", "--device", dev}, "unknown option -x"},
       {{"-x", "dump", "d.dat"}, "unknown option -x"},
       {{"dump", "d.dat", "--bogus"}, "unknown option --bogus for dump"},
       {{"dump", "d.dat", "--force"}, "unknown option --force for dump"},
       {{"config", "a.dev", "b.dev"}, "config needs 1 argument(s): DEV"},
       {{"convert", "--device", dev, "--raw", "r", "--output"}, "option --output needs a value"},
-      {{"export", "d.dat", "--output", "x"}, "export needs --format csv|netcdf"},
+      {{"export", "d.dat", "--output", "x"}, "export needs --format csv|netcdf|nccsv|seabass"},
       {{"dump", "d.dat", "--home"}, "option --home needs a value"},
   };
   for (const Case& c : cases) {
@@ -79,7 +84,7 @@ TEST_F(CliTest, HelpAndManualPageDescribeEveryOption) {
       {"config", {"write"}},
       {"simulate", {"device", "output", "frames", "port", "pty", "seconds", "seed", "damage"}},
       {"acquire", {"device", "port", "output", "binsize", "seconds", "sync", "once", "force"}},
-      {"export", {"format", "output", "force"}},
+      {"export", {"format", "output", "metadata", "utc-offset", "force"}},
   };
   ProcessResult man = Cli({"--man"});
   ASSERT_EQ(man.exitCode, 0);
@@ -92,7 +97,9 @@ TEST_F(CliTest, HelpAndManualPageDescribeEveryOption) {
     EXPECT_NE(man.out.find(".SS " + command + "\n"), std::string::npos);
     for (const std::string& option : options) {
       EXPECT_NE(help.out.find("\n  --" + option + " "), std::string::npos) << option << "\n" << help.out;
-      EXPECT_NE(man.out.find(".B \\-\\-" + option), std::string::npos) << option;
+      std::string roff;  // roff writes each "-" as "\\-"
+      for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(man.out.find(".B \\-\\-" + roff), std::string::npos) << option;
     }
   }
 }
@@ -110,7 +117,7 @@ TEST_F(CliTest, BashCompletionOffersCommandsAndOptions) {
       {"marsolt-cli ex", "export"},
       {"marsolt-cli --home /tmp du", "dump"},
       {"marsolt-cli acquire --o", "--output --once"},
-      {"marsolt-cli export d.dat --format ''", "csv netcdf"},
+      {"marsolt-cli export d.dat --format ''", "csv netcdf nccsv seabass"},
       {"marsolt-cli dump d.dat --b", "--bash-completion --binsize"},
   };
   for (const Case& c : cases) {

@@ -43,7 +43,8 @@ TEST_F(CliDiagnose, ReportsOfSimulatedMetersMatchTheFixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    Simulate(kBench, c.water);
+    // The reset takes the first frame; the three that follow hold 30 samples.
+    Simulate(kBench, c.water, 4);
     // An existing report is replaced.
     WriteText(Path("bench.rpt"), "old report\n");
     ProcessResult run =
@@ -69,8 +70,8 @@ TEST_F(CliDiagnose, ReportsOfSimulatedHyperspectralMetersMatchTheFixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    // One record per frame: the reset takes the first.
-    Simulate(bench, c.water, 40);
+    // One record per frame: the reset takes the first, 30 samples follow.
+    Simulate(bench, c.water, 31);
     ProcessResult run = Cli({"diagnose", "--device", bench, "--raw", Path("bench.raw"), "--report", Path("z.rpt")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "30 samples taken\n");
@@ -83,8 +84,10 @@ TEST_F(CliDiagnose, ReportsOfSimulatedHyperspectralMetersMatchTheFixtures) {
   ProcessResult refused =
       Cli({"diagnose", "--device", Path("old.dev"), "--raw", Path("bench.raw"), "--report", Path("no.rpt")});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, "marsolt-cli: the configuration " + Path("old.dev") +
-                             " does not enable the self-check (structure version below 2 or minRCounts 0)\n");
+  EXPECT_EQ(refused.err, "marsolt-cli: " + Path("old.dev") +
+                             ": the configuration does not enable the self-check (structure version below 2 or "
+                             "minRCounts 0)\n" +
+                             FailureLine("Bad format for configuration file.", -1004));
   EXPECT_FALSE(std::filesystem::exists(Path("no.rpt")));
 }
 
@@ -98,15 +101,41 @@ TEST_F(CliDiagnose, ACaptureThatEndsFirstStillGivesTheReport) {
   EXPECT_NE(ReadText(Path("short.rpt")).find("\nNoise - A: Passed.\n"), std::string::npos);
 }
 
+// As the live check runs until the user is done, diagnose without --samples runs until the capture
+// ends; the report holds the newest 30 samples, as the live check's does.
+TEST_F(CliDiagnose, WithoutSamplesTheWholeCaptureIsTakenAndTheNewestThirtyReported) {
+  Simulate(kBench, {"--noise", "0.02"}, 6);
+  ProcessResult whole = Cli({"diagnose", "--device", kBench, "--raw", Path("bench.raw"), "--report", Path("all.rpt")});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_EQ(whole.err, "50 samples taken\n");
+  ProcessResult counted = Cli(
+      {"diagnose", "--device", kBench, "--raw", Path("bench.raw"), "--report", Path("counted.rpt"), "--samples", "50"});
+  EXPECT_EQ(counted.err, "50 samples taken\n");
+  EXPECT_EQ(Timeless(ReadText(Path("all.rpt"))), Timeless(ReadText(Path("counted.rpt"))));
+
+  // The newest 30 are the records of the last three frames: the same report as a capture that starts
+  // two frames later (its first frame again taken by the reset).
+  const std::string capture = ReadText(Path("bench.raw"));
+  ASSERT_EQ(capture.size() % 6, 0u);
+  WriteText(Path("late.raw"), capture.substr(2 * capture.size() / 6));
+  ProcessResult late = Cli({"diagnose", "--device", kBench, "--raw", Path("late.raw"), "--report", Path("late.rpt")});
+  EXPECT_EQ(late.err, "30 samples taken\n");
+  EXPECT_EQ(Timeless(ReadText(Path("all.rpt"))), Timeless(ReadText(Path("late.rpt"))));
+}
+
 TEST_F(CliDiagnose, MetersWithoutAnEnabledSelfCheckAreRefused) {
   struct Case {
     std::string device;
     std::string line;
   };
   const Case cases[] = {
-      {Sample("quorl_v1.dev"), "marsolt-cli: the configuration " + Sample("quorl_v1.dev") +
-                                   " does not enable the self-check (structure version below 2 or minRCounts 0)\n"},
-      {Sample("tavik_v2.dev"), "marsolt-cli: the meter " + Sample("tavik_v2.dev") + " describes has no self-check\n"},
+      {Sample("quorl_v1.dev"),
+       "marsolt-cli: " + Sample("quorl_v1.dev") +
+           ": the configuration does not enable the self-check (structure version below 2 or minRCounts 0)\n" +
+           FailureLine("Bad format for configuration file.", -1004)},
+      {Sample("tavik_v2.dev"), "marsolt-cli: " + Sample("tavik_v2.dev") +
+                                   ": the meter it describes has no self-check\n" +
+                                   FailureLine("Bad device type", -1011)},
   };
   for (const Case& c : cases) {
     Simulate(c.device, {}, 3);

@@ -1,11 +1,9 @@
 // marsolt-cli export: a data file as CSV, read back with a CSV reader, and as NetCDF, read back with
 // ncdump; both against what dump reads from the same file.
-#include <unistd.h>
-
 #include <cmath>
 #include <regex>
 
-#include "cli/cli_test.h"
+#include "cli/export_fixture.h"
 
 namespace cli_test {
 namespace {
@@ -47,73 +45,7 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
   return rows;
 }
 
-// The numbers of a dump line: time, the 18 values, then, on a frame's first record only, its text:
-// internal temperature, sample rate, depth, external temperature and more.
-std::vector<double> Numbers(const std::string& line) {
-  std::vector<double> numbers;
-  std::istringstream in(line);
-  std::string field;
-  while (std::getline(in, field, '\t')) {
-    if (field.empty()) continue;
-    char* end = nullptr;
-    double value = std::strtod(field.c_str(), &end);
-    if (*end != '\0') break;
-    numbers.push_back(value);
-  }
-  return numbers;
-}
-
-// A program found on the PATH, as a shell would find it; empty when there is none.
-std::string OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-class Export : public CliTest {
- protected:
-  void SetUp() override {
-    ProcessResult sim =
-        Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "6"});
-    ASSERT_EQ(sim.exitCode, 0) << sim.err;
-    ProcessResult convert = Cli(
-        {"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
-    ASSERT_EQ(convert.exitCode, 0) << convert.err;
-    ProcessResult dump = Cli({"dump", Path("data.dat")});
-    ASSERT_EQ(dump.exitCode, 0) << dump.err;
-    dumped_ = Lines(dump.out);
-    ASSERT_EQ(dumped_.size(), 50u);
-    double intTemp = NAN, extTemp = NAN, depth = NAN;
-    for (const std::string& line : dumped_) {
-      std::vector<double> numbers = Numbers(line);
-      ASSERT_GE(numbers.size(), 19u) << line;
-      if (numbers.size() >= 23) {
-        intTemp = numbers[19];
-        depth = numbers[21];
-        extTemp = numbers[22];
-      }
-      numbers.resize(19);
-      numbers.insert(numbers.end(), {intTemp, extTemp, depth});
-      expected_.push_back(numbers);
-    }
-    // The title line: "Marsolt ver 5.0a\tMM-DD-YYYY\tHH:MM:SS".
-    std::smatch match;
-    const std::string title = Lines(ReadText(Path("data.dat"))).at(0);
-    ASSERT_TRUE(
-        std::regex_match(title, match, std::regex(R"(Marsolt ver 5\.0a\t(\d\d)-(\d\d)-(\d{4})\t(\d\d:\d\d:\d\d))")))
-        << title;
-    start_ = match[3].str() + "-" + match[1].str() + "-" + match[2].str() + "T" + match[4].str();
-  }
-
-  std::vector<std::string> dumped_;
-  std::vector<std::vector<double>> expected_;  // per record: time, 18 values, temperatures, depth
-  std::string start_;                          // the recording's start, ISO 8601
-};
+class Export : public ExportFixture {};
 
 TEST_F(Export, CsvHasANamedColumnPerTraceAndIsoTimes) {
   ProcessResult run = Cli({"export", Path("data.dat"), "--format", "csv", "--output", Path("data.csv")});
@@ -160,26 +92,41 @@ TEST_F(Export, CsvHasANamedColumnPerTraceAndIsoTimes) {
 TEST_F(Export, NetCdfFollowsTheCfConventions) {
   ProcessResult run = Cli({"export", Path("data.dat"), "--format", "netcdf", "--output", Path("data.nc")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  // No metadata file and no --utc-offset: the times stay local, and the export says so.
+  EXPECT_EQ(run.err, "marsolt-cli: warning: " + Path("data.dat") + " has no recording metadata (" + Path("data.meta") +
+                         ") and no --utc-offset was given: its times are the recording computer's local time\n");
   const std::string ncdump = OnPath("ncdump");
   ASSERT_FALSE(ncdump.empty()) << "ncdump (Debian's netcdf-bin) is not installed";
   ProcessResult header = RunProcess({ncdump, "-h", Path("data.nc")});
   ASSERT_EQ(header.exitCode, 0) << header.err;
   for (const std::string& line : {
            std::string("time = UNLIMITED ; // (50 currently)"),
+           std::string("wavelength_a = 9 ;"),
+           std::string("wavelength_c = 9 ;"),
            std::string("time:units = \"seconds since ") + start_ + "\" ;",
            std::string("time:standard_name = \"time\" ;"),
-           std::string("double a412(time) ;"),
-           std::string("a412:units = \"m-1\" ;"),
-           std::string("a412:wavelength = 412. ;"),
-           std::string("a412:channel = \"a\" ;"),
-           std::string("c715:wavelength = 715. ;"),
-           std::string("c715:channel = \"c\" ;"),
-           std::string("c715:long_name = \"beam attenuation coefficient at 715 nm\" ;"),
+           std::string("time:comment = \"local time of the recording computer; its offset from UTC is unknown"),
+           std::string("double wavelength_a(wavelength_a) ;"),
+           std::string("wavelength_a:standard_name = \"radiation_wavelength\" ;"),
+           std::string("wavelength_a:units = \"nm\" ;"),
+           std::string("double a(time, wavelength_a) ;"),
+           std::string("a:standard_name = \"volume_absorption_coefficient_of_radiative_flux_in_sea_water\" ;"),
+           std::string("a:units = \"m-1\" ;"),
+           std::string("double c(time, wavelength_c) ;"),
+           std::string("c:standard_name = \"volume_beam_attenuation_coefficient_of_radiative_flux_in_sea_water\" ;"),
+           std::string("c:trace_names = \"c412 c440 c488 c510 c532 c555 c650 c676 c715\" ;"),
+           std::string("external_temperature:standard_name = \"sea_water_temperature\" ;"),
            std::string("external_temperature:units = \"degree_Celsius\" ;"),
+           std::string("depth:standard_name = \"depth\" ;"),
            std::string("depth:positive = \"down\" ;"),
-           std::string(":Conventions = \"CF-1.8\" ;"),
+           std::string("string station ;"),
+           std::string("station:cf_role = \"timeseries_id\" ;"),
+           std::string(":Conventions = \"CF-1.8, ACDD-1.3\" ;"),
+           std::string(":featureType = \"timeSeries\" ;"),
            std::string(":instrument_serial_number = \"0C0004D2\" ;"),
            std::string(":acquisition_binsize = 1 ;"),
+           std::string(":time_coverage_start = \"") + start_ + ".000\" ;",
+           std::string(":time_coverage_end = \"") + start_ + ".490\" ;",
        }) {
     EXPECT_NE(header.out.find(line), std::string::npos) << line << "\n" << header.out;
   }
@@ -187,28 +134,37 @@ TEST_F(Export, NetCdfFollowsTheCfConventions) {
   EXPECT_NE(header.out.find(":marsolt_configuration = \"Quorl nine-wavelength a/c meter, unit 1234\\n"),
             std::string::npos);
 
-  // The data: time and two traces against dump.
-  ProcessResult data = RunProcess({ncdump, "-p", "9,17", "-v", "time,a412,c715,external_temperature", Path("data.nc")});
+  // The data: time, the wavelengths and both channels against dump.
+  ProcessResult data = RunProcess(
+      {ncdump, "-p", "9,17", "-v", "time,wavelength_a,wavelength_c,a,c,external_temperature", Path("data.nc")});
   ASSERT_EQ(data.exitCode, 0) << data.err;
   auto column = [&](const std::string& name) {
     std::vector<double> values;
-    const std::size_t at = data.out.find("\n " + name + " = ");
+    // "name = 1, 2, 3 ;", the values of a two-dimensional variable on lines of their own after "name =".
+    const std::size_t at = data.out.find("\n " + name + " =");
     if (at == std::string::npos) return values;
-    std::istringstream in(data.out.substr(at + name.size() + 5, data.out.find(';', at) - at - name.size() - 5));
+    const std::size_t from = at + name.size() + 4;
+    std::istringstream in(data.out.substr(from, data.out.find(';', at) - from));
     std::string item;
     while (std::getline(in, item, ',')) values.push_back(std::strtod(item.c_str(), nullptr));
     return values;
   };
-  const std::vector<double> time = column("time"), a412 = column("a412"), c715 = column("c715"),
+  const std::vector<double> time = column("time"), a = column("a"), c = column("c"),
                             ext = column("external_temperature");
+  EXPECT_EQ(column("wavelength_a"), (std::vector<double>{412, 440, 488, 510, 532, 555, 650, 676, 715}));
+  EXPECT_EQ(column("wavelength_c"), (std::vector<double>{412, 440, 488, 510, 532, 555, 650, 676, 715}));
   ASSERT_EQ(time.size(), dumped_.size());
-  ASSERT_EQ(a412.size(), dumped_.size());
-  ASSERT_EQ(c715.size(), dumped_.size());
+  ASSERT_EQ(a.size(), dumped_.size() * 9);
+  ASSERT_EQ(c.size(), dumped_.size() * 9);
   ASSERT_EQ(ext.size(), dumped_.size());
+  // The nine-wavelength meter's traces run a, a, a, c, c, c for each group of three wavelengths.
+  const int aTrace[9] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
   for (std::size_t r = 0; r < dumped_.size(); ++r) {
     EXPECT_DOUBLE_EQ(time[r], expected_[r][0] / 1000.0);
-    EXPECT_DOUBLE_EQ(a412[r], expected_[r][1]);
-    EXPECT_DOUBLE_EQ(c715[r], expected_[r][18]);
+    for (std::size_t w = 0; w < 9; ++w) {
+      EXPECT_DOUBLE_EQ(a[r * 9 + w], expected_[r][1 + aTrace[w]]) << r << " " << w;
+      EXPECT_DOUBLE_EQ(c[r * 9 + w], expected_[r][1 + aTrace[w] + 3]) << r << " " << w;
+    }
     EXPECT_DOUBLE_EQ(ext[r], expected_[r][20]);
   }
 }

@@ -58,6 +58,19 @@ TEST(Colors, ColorNameGivesTheFirstNameOrTheNumber) {
   for (const ColorNameNum& entry : colorNameToNumMap) EXPECT_EQ(ColorNum(ColorName(entry.number)), entry.number);
 }
 
+// The other shade keeps the hue and swaps the intensity, and never leaves the table.
+TEST(Colors, OtherShadeSwapsTheHalvesOfTheTable) {
+  const struct {
+    int number, other;
+  } cases[] = {{0, 128}, {25, 153}, {124, 252}, {125, 253}, {126, 254}, {127, 255},
+               {128, 0}, {153, 25}, {252, 124}, {253, 125}, {254, 126}, {255, 127}};
+  for (const auto& c : cases) EXPECT_EQ(OtherShade(c.number), c.other) << c.number;
+  for (int number = 0; number < 256; ++number) {
+    EXPECT_EQ(OtherShade(OtherShade(number)), number);
+    EXPECT_NE(OtherShade(number), number);
+  }
+}
+
 TEST(Colors, RgbToColorNumber) {
   EXPECT_EQ(RBGToOrvaneColor(0xC0C0C0), 126);
   EXPECT_EQ(RBGToOrvaneColor(0x000000), 254);

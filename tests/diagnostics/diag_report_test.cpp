@@ -2,16 +2,23 @@
 // statistics they are made from.
 #include "diagnostics/diag_report.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "core/main_panel.h"
+#include "core/status.h"
+#include "diag_test_util.h"
 #include "diagnostics/diag_data.h"
 #include "diagnostics/diag_stats.h"
-#include "diag_test_util.h"
+#include "platform/headless/headless_backend.h"
+#include "test_files_util.h"
 
 namespace {
 
@@ -103,3 +110,44 @@ TEST(DiagReport, ChecksWithoutAGoodSampleSayNothingWasChecked) {
 }
 
 }  // namespace
+
+// A report that cannot be written is said, with the file and the reason, and the old report stays as
+// it was until a new one is whole; one that can be written replaces it.
+TEST(DiagReport, AnOldReportIsReplacedOnlyByAWholeNewOne) {
+  HeadlessBackend* ui = HeadlessBackend::InstallHeadless();
+  ScratchProgramDir home;
+  MainPanelID = 0;
+  const std::string path = (home.Path() / "check.rpt").string();
+  test_files::WriteText(path, "old report\n");
+  struct Case {
+    const char* what;
+    bool fails;
+    std::string after;
+  };
+  const Case cases[] = {{"the disk is full", true, "old report\n"}, {"it can be written", false, "new report\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui->ClearPopups();
+    ui->QueueFileSelect(path);
+    ui->QueueConfirm(1);
+    const int result = DiagReportSave([&](FILE* file) {
+      std::fputs("new ", file);
+      // The disk fills up in the middle of the report.
+      if (c.fails) {
+        std::fflush(file);
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, ::fileno(file));
+        ::close(full);
+      }
+      std::fputs("report\n", file);
+    });
+    EXPECT_EQ(result, c.fails ? ERR_CANT_OPEN_FILE : SUCCESS);
+    EXPECT_EQ(test_files::ReadText(path), c.after);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    std::string messages;
+    for (const auto& popup : ui->Popups()) {
+      if (popup.kind == HeadlessBackend::PopupKind::Message) messages += popup.text + "\n";
+    }
+    EXPECT_EQ(messages, c.fails ? "Can't open file\n" + path + ": No space left on device\n" : "");
+  }
+}

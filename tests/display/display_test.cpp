@@ -107,6 +107,16 @@ class DisplayTest : public meter_test::ScratchDirTest {
   std::filesystem::path previous_;
 };
 
+// A source that opens but can make no output file for its recording.
+class NoRecordingSource : public Source {
+ public:
+  NoRecordingSource() : Source("broken.dev", "COM1") {}
+  int NewDataFile(std::unique_ptr<DataFile>& file, const std::string&) override {
+    file.reset();
+    return ERR_OUT_OF_MEMORY;
+  }
+};
+
 const int kGraphMenus[] = {MENUBAR_GRAPH_XY,    MENUBAR_GRAPH_STRIP, MENUBAR_GRAPH_TEMP,
                            MENUBAR_GRAPH_DEPTH, MENUBAR_GRAPH_SPECT, MENUBAR_GRAPH_ACSPECT};
 
@@ -265,19 +275,35 @@ TEST_F(DisplayTest, TraceIndicesOutOfRangeAreIgnored) {
 }
 
 TEST_F(DisplayTest, HugeBinSizesFromTheSettingsFileAreShownAndCountedWithoutOverflow) {
-  // Bin sizes a settings file may hold whose products pass the int range.
+  // The largest bin size a settings file may hold, with bins per update whose product passes the int
+  // range, and a sample count that passes it during the run.
   display_->Attach(Meter());
   WriteText(dir / "meter.RTC", std::string("Test absorption meter\n600003a\n1\t\t\t\t; current display\n"
-                                           "2000000000\t\t\t\t; collect bin size\n"
+                                           "10000\t\t\t\t; collect bin size\n"
                                            "400083\t\t\t\t; display bin size\n0\t1\t2\t\t; visible traces\n") +
                                    kDefaultGraphLines);
   ASSERT_EQ(display_->ReadConfig(), SUCCESS);
   ASSERT_EQ(display_->InitPlot(), SUCCESS);
-  EXPECT_EQ(Text(PANEL_BINSIZE), "Averaging 2000000000 samples / bin");
+  EXPECT_EQ(Text(PANEL_BINSIZE), "Averaging 10000 samples / bin");
   EXPECT_EQ(Text(PANEL_UPDATESIZE), "Plotting 400083 bins / update");
+  display_->samplesPlotted = 2147480000LL;
   auto line = Line(0, 1.0);
   for (int bin = 0; bin < 3; ++bin) ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
-  EXPECT_EQ(display_->samplesPlotted, 6000000000LL);
+  EXPECT_EQ(display_->samplesPlotted, 2147510000LL);
+}
+
+TEST_F(DisplayTest, ABinSizeNoRunCouldFillIsRefused) {
+  display_->Attach(Meter());
+  const int before = display_->source->GetBinsize();
+  for (const char* size : {"2147483647", "10001", "0", "-3"}) {
+    SCOPED_TRACE(size);
+    WriteText(dir / "meter.RTC",
+              std::string("Test absorption meter\n600003a\n1\t\t\t\t; current display\n") + size +
+                  "\t\t\t\t; collect bin size\n1\t\t\t\t; display bin size\n0\t\t; visible traces\n" +
+                  kDefaultGraphLines);
+    EXPECT_EQ(display_->ReadConfig(), ERR_CFG_GRAPH_INFO);
+    EXPECT_EQ(display_->source->GetBinsize(), before);
+  }
 }
 
 TEST_F(DisplayTest, MissingOrUnwritableSettingsFile) {
@@ -402,6 +428,55 @@ TEST_F(DisplayTest, ClockAndElapsedChangeAtMostOncePerSecond) {
   EXPECT_EQ(display_->samplesPlotted, samples + 1);
   EXPECT_LT(display_->allMax, 1e6);
   EXPECT_EQ(display_->Plot(nullptr), DISPLAY_ERR_PLOT);
+}
+
+// An attach that fails leaves nothing attached, and nothing of the source that was closed on screen.
+TEST_F(DisplayTest, AFailedAttachShowsNoSource) {
+  display_->Attach(Meter());
+  ASSERT_EQ(display_->InitPlot(), SUCCESS);
+  auto line = Line(((1 * 60 + 2) * 60 + 3) * 1000, 1.0);
+  display_->lastRateTime -= 2.0;
+  ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
+  ASSERT_NE(Text(PANEL_TITLE), "(no source)");
+  ASSERT_FALSE(Text(PANEL_ELAPSED).empty());
+  int visible = 0;
+  GetCtrlAttribute(MainPanelID, PANEL_RATE, ATTR_VISIBLE, &visible);
+  ASSERT_EQ(visible, 1);
+
+  display_->Attach(std::make_unique<NoRecordingSource>());
+  EXPECT_EQ(display_->source, nullptr);
+  EXPECT_EQ(display_->dataFile, nullptr);
+  EXPECT_EQ(Text(PANEL_TITLE), "(no source)");
+  for (int control : {PANEL_DATE, PANEL_TIME, PANEL_ELAPSED, PANEL_STATUS}) EXPECT_EQ(Text(control), "") << control;
+  for (int control : {PANEL_RATE, PANEL_TEMP, PANEL_BINSIZE, PANEL_CHAN20, PANEL_VAL20, PANEL_ALLCHAN}) {
+    GetCtrlAttribute(MainPanelID, control, ATTR_VISIBLE, &visible);
+    EXPECT_EQ(visible, 0) << control;
+  }
+  EXPECT_EQ(display_->selected[0], 0);
+  EXPECT_TRUE(Checked(MENUBAR_GRAPH_XY));
+  ASSERT_EQ(ui_->Popups().size(), 1u);
+  EXPECT_NE(ui_->Popups()[0].text.find("Can't open file"), std::string::npos) << ui_->Popups()[0].text;
+}
+
+TEST_F(DisplayTest, TheElapsedTimeShowsItsSignOnce) {
+  const struct {
+    int time;
+    const char* text;
+  } cases[] = {
+      {((1 * 60 + 2) * 60 + 3) * 1000, "Elapsed 01:02:03"},
+      {-((1 * 60 + 2) * 60 + 3) * 1000, "Elapsed -01:02:03"},
+      {-1000, "Elapsed -00:00:01"},
+      {-999, "Elapsed 00:00:00"},
+      {-2147483647 - 1, "Elapsed -596:31:23"},
+  };
+  display_->Attach(Meter());
+  ASSERT_EQ(display_->InitPlot(), SUCCESS);
+  for (const auto& c : cases) {
+    auto line = Line(c.time, 1.0);
+    display_->lastRateTime -= 2.0;
+    ASSERT_EQ(display_->Plot(line.get()), SUCCESS);
+    EXPECT_EQ(Text(PANEL_ELAPSED), c.text) << c.time;
+  }
 }
 
 }  // namespace

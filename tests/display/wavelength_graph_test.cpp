@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "core/colors.h"
 #include "core/status.h"
 #include "display/ac_wavelength_graph.h"
@@ -18,6 +22,17 @@ const PlotStyle kMarks{VAL_SCATTER, VAL_SOLID_CIRCLE, VAL_SOLID, 1};
 
 // The wavelengths of a nine-wavelength a/c meter: the a traces, then the c traces.
 const std::vector<double> kNine = {412, 440, 488, 510, 532, 555, 650, 676, 715};
+
+// The same in the meter's own trace order (its sample configuration): a412 a440 a488 c412 c440 c488,
+// then the same for 510 to 555 nm and for 650 to 715 nm.
+const std::vector<double> kNineInterleaved = {412, 440, 488, 412, 440, 488, 510, 532, 555,
+                                              510, 532, 555, 650, 676, 715, 650, 676, 715};
+
+std::vector<int> Range(int count) {
+  std::vector<int> all(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
+  return all;
+}
 
 std::vector<double> Twice(const std::vector<double>& half) {
   std::vector<double> all = half;
@@ -40,63 +55,103 @@ class SpectTest : public GraphTest {
   SpectGraph2 marks_{panel_, PANEL_GRAPH_ACSPECT, MENUBAR_GRAPH_ACSPECT};
 };
 
-TEST_F(SpectTest, TheXRangeIsRoundedToTensAroundTheWavelengths) {
+// The x range covers the wavelength of every trace drawn, wherever the source lists it, with room to
+// the frame (2.5 % of the span, at least 2 nm) and whole tens at its ends; both spectra alike.
+TEST_F(SpectTest, TheXRangeCoversEveryDrawnTraceWithRoomToTheFrame) {
+  const double nan = std::nan("");
   struct Case {
-    std::vector<double> half;
+    const char* what;
+    std::vector<double> wavelengths;
+    std::vector<int> selected;  // empty: none chosen, the computed traces (map non-zero) count
+    std::vector<int> computed;
     double xMin, xMax;
   };
   const Case cases[] = {
-      {kNine, 410, 720},
-      {{412.0, 600.0, 714.9}, 410, 710},  // 714.9 is cut to 714; 714 + 5 rounds down to 710
-      {{400.0, 715.0}, 400, 720},         // halves round up
-      {{409.99, 500.0}, 400, 500},
-      {{412.0, 3e10}, 410, 3e10},  // a damaged wavelength far beyond any int
+      // The nine-wavelength meter's own order: three a traces, three c traces, and so on.
+      {"interleaved a and c", kNineInterleaved, Range(18), {}, 400, 730},
+      {"a and c halves", Twice(kNine), Range(18), {}, 400, 730},
+      {"only the red end chosen", kNineInterleaved, {12, 13, 14}, {}, 640, 720},
+      {"nothing chosen: the computed traces", kNineInterleaved, {}, {0, 1, 2}, 410, 490},
+      {"every second of 400 to 730 nm", {400.0, 406.7, 413.3, 723.3, 730.0}, Range(5), {}, 390, 740},
+      {"one wavelength", {412.0, 412.0}, Range(2), {}, 410, 420},
+      {"one wavelength on a ten", {410.0}, Range(1), {}, 400, 420},
+      {"a wavelength that is no number", {412.0, nan, 715.0}, Range(3), {}, 400, 730},
   };
   for (const Case& c : cases) {
-    UseSource(Twice(c.half));
-    ui_->ClearRecords();
-    EXPECT_EQ(stick_.InitPlot(display_, display_.traceCount), 1);
-    EXPECT_EQ(stick_.xMin, c.xMin);
-    EXPECT_EQ(stick_.xMax, c.xMax);
-    ASSERT_EQ(ui_->axisCalls.size(), 1u);
-    EXPECT_EQ(ui_->axisCalls[0].xMode, VAL_MANUAL);
-    EXPECT_EQ(ui_->axisCalls[0].yMode, VAL_LOCK);
-    EXPECT_EQ(ui_->axisCalls[0].xmin, c.xMin);
-    EXPECT_EQ(ui_->axisCalls[0].xmax, c.xMax);
-    EXPECT_EQ(ui_->Attribute(panel_, PANEL_GRAPH_SPECT, ATTR_SMOOTH_UPDATE), 1);
+    SCOPED_TRACE(c.what);
+    UseSource(c.wavelengths);
+    Select(c.selected);
+    std::fill(std::begin(display_.traceMap), std::end(display_.traceMap), 0);
+    for (int i : c.computed) display_.traceMap[i] = 3;
+    for (SpectGraph* graph : {&stick_, static_cast<SpectGraph*>(&marks_)}) {
+      ui_->ClearRecords();
+      EXPECT_EQ(graph->InitPlot(display_, display_.traceCount), 1);
+      EXPECT_EQ(graph->xMin, c.xMin);
+      EXPECT_EQ(graph->xMax, c.xMax);
+      ASSERT_EQ(ui_->axisCalls.size(), 1u);
+      EXPECT_EQ(ui_->axisCalls[0].xMode, VAL_MANUAL);
+      EXPECT_EQ(ui_->axisCalls[0].yMode, VAL_LOCK);
+      EXPECT_EQ(ui_->axisCalls[0].xmin, c.xMin);
+      EXPECT_EQ(ui_->axisCalls[0].xmax, c.xMax);
+      EXPECT_EQ(ui_->Attribute(panel_, graph->control, ATTR_SMOOTH_UPDATE), 1);
+    }
+  }
+  EXPECT_EQ(marks_.wavelengths[2], 715.0);
+}
+
+TEST_F(SpectTest, WithoutAWavelengthToShowTheXRangeStays) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::vector<double> wavelengths;
+    std::vector<int> selected;
+  };
+  const Case cases[] = {
+      {"nothing chosen and nothing computed", {530.0}, {}},
+      {"only a wavelength that is no number", {nan, 530.0}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseSource(c.wavelengths);
+    Select(c.selected);
+    stick_.xMin = 400.0;
+    stick_.xMax = 700.0;
+    stick_.InitPlot(display_, display_.traceCount);
+    EXPECT_EQ(stick_.xMin, 400.0);
+    EXPECT_EQ(stick_.xMax, 700.0);
   }
 }
 
-TEST_F(SpectTest, TheStickSpectrumTakesItsRangeFromTheFirstHalfAndTheACSpectrumFromAll) {
-  std::vector<double> wavelengths = kNine;
-  for (double w : {300.0, 350.0, 800.0, 850.0, 860.0, 870.0, 880.0, 890.0, 900.0}) wavelengths.push_back(w);
-  UseSource(wavelengths);
+// The a and c sticks of one wavelength start at zero and share their x: the longer one is drawn
+// first, so that the shorter one stays in front of it, whichever channel it is.
+TEST_F(SpectTest, NoStickHidesBehindALongerOneOfTheSameWavelength) {
+  UseSource(kNineInterleaved);
+  std::vector<double> values(18);
+  for (int i = 0; i < 18; ++i) values[i] = kNineInterleaved[i] < 600 ? 0.1 + 0.01 * i : 1.0 - 0.01 * i;
+  for (int i = 0; i < 18; ++i) display_.colors[i] = i;
+  Select(Range(18));
   stick_.InitPlot(display_, 18);
-  marks_.InitPlot(display_, 18);
-  EXPECT_EQ(stick_.xMin, 410.0);
-  EXPECT_EQ(stick_.xMax, 720.0);
-  EXPECT_EQ(marks_.xMin, 300.0);
-  EXPECT_EQ(marks_.xMax, 900.0);
-  EXPECT_EQ(marks_.wavelengths[17], 900.0);
-  EXPECT_EQ(ui_->Attribute(panel_, PANEL_GRAPH_ACSPECT, ATTR_SMOOTH_UPDATE), 1);
-}
-
-// One wavelength (or several within ten nanometres) still gets a range that shows it.
-TEST_F(SpectTest, AnXRangeIsNeverEmpty) {
-  UseSource({412.0, 412.0});
-  stick_.InitPlot(display_, 2);
-  EXPECT_EQ(stick_.xMin, 410.0);
-  EXPECT_EQ(stick_.xMax, 420.0);
-  EXPECT_EQ(ui_->Axes(panel_, PANEL_GRAPH_SPECT)->xmax, 420.0);
-}
-
-TEST_F(SpectTest, WithoutWavelengthsTheXRangeStays) {
-  UseSource({530.0});
-  stick_.xMin = 400.0;
-  stick_.xMax = 700.0;
-  stick_.InitPlot(display_, 1);  // one trace: its first half is empty
-  EXPECT_EQ(stick_.xMin, 400.0);
-  EXPECT_EQ(stick_.xMax, 700.0);
+  ASSERT_EQ(stick_.Plot(display_, Line(values)), 1);
+  const auto& sticks = Plots(PANEL_GRAPH_SPECT);
+  ASSERT_EQ(sticks.size(), 18u);
+  for (std::size_t k = 0; k < sticks.size(); ++k) {
+    for (std::size_t later = k + 1; later < sticks.size(); ++later) {
+      if (sticks[later].x != sticks[k].x) continue;
+      EXPECT_LT(std::fabs(sticks[later].y[1]), std::fabs(sticks[k].y[1]))
+          << "the stick at " << sticks[k].x[0] << " nm drawn " << k << " is hidden by the one drawn " << later;
+    }
+  }
+  // Each trace drawn once, at its wavelength, with its mean and colour.
+  std::vector<bool> drawn(18, false);
+  for (const auto& stick : sticks) {
+    const int i = static_cast<int>(
+        std::find(OrvaneColorToRGB, OrvaneColorToRGB + 18, static_cast<uint32_t>(stick.color)) - OrvaneColorToRGB);
+    ASSERT_LT(i, 18);
+    EXPECT_FALSE(drawn[i]);
+    drawn[i] = true;
+    EXPECT_EQ(stick.x, (std::vector<double>{kNineInterleaved[i], kNineInterleaved[i]}));
+    EXPECT_EQ(stick.y, (std::vector<double>{0.0, values[i]}));
+  }
 }
 
 TEST_F(SpectTest, EveryFourthRecordRedrawsTheSticksAtTheMeans) {

@@ -67,12 +67,16 @@ class ConfigEditorTest : public ::testing::Test {
   }
 
   // The meter in clean water on the line: drift `drift` (1/m) above its calibrated zero, no noise,
-  // every `damage`-th frame spoiled.
-  void StartMeter(double drift, int damage = 0) {
+  // every `damage`-th frame spoiled; silent for the first `silence` seconds.
+  void StartMeter(double drift, int damage = 0, double silence = 0.0) {
     auto config = ReadConfigFile(kBench);
-    sender_ = std::thread([this, drift, damage, cfg = std::shared_ptr<MeterConfig>(std::move(config))] {
+    sender_ = std::thread([this, drift, damage, silence, cfg = std::shared_ptr<MeterConfig>(std::move(config))] {
       MeterSimulator simulator(*cfg, 18, 7, damage);
       simulator.SetCleanWater(0.0, drift, false);
+      const auto wake = std::chrono::steady_clock::now() + std::chrono::duration<double>(silence);
+      while (!stop_ && std::chrono::steady_clock::now() < wake) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       while (!stop_) {
         std::vector<uint8_t> bytes = simulator.NextFrame();
         pty_.SendSome(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -174,6 +178,67 @@ TEST_F(ConfigEditorTest, DepthCalibrationZeroesThePresentDepth) {
   ASSERT_EQ(config.DepthCalibrate(meter, meter->GetSamplesPerRec(), port, 5), SUCCESS);
   EXPECT_NEAR(config.depthOffset, -0.0025 * 608, 1e-9);
   source->Close();
+}
+
+// A meter that sends nothing: both calibrations give up after a few seconds, say so in the dialog and
+// change nothing. (The meter wakes up long after that: a calibration that waited for it would end up
+// changing the offsets.)
+TEST_F(ConfigEditorTest, ASilentMeterTimesTheCalibrationsOutAndNothingChanges) {
+  StartMeter(0.1, 0, 30.0);
+  auto source = OpenMeter("COM1");
+  MeterConfig& config = *static_cast<Meter*>(source.get())->GetConfig();
+  const std::string before = ConfigText(config);
+  Script({
+      [](int p) { gUi->PushControlEvent(p, CONFIGPANEL_ZERODEPTH); },
+      [](int p) { gUi->PushControlEvent(p, CONFIGPANEL_CALIBRATE); },
+      [](int p) { gUi->PushControlEvent(p, CONFIGPANEL_OK); },
+  });
+  int changed = 7;
+  EXPECT_EQ(source->EditConfig(changed), SUCCESS);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(ConfigText(config), before);
+  EXPECT_EQ(Message_Panel(), 0);
+  ASSERT_EQ(ui_->Popups().size(), 2u);
+  for (const auto& popup : ui_->Popups()) EXPECT_EQ(popup.text, "Connection timed out");
+  source->Close();
+}
+
+// Zero depth takes the depth of good frames only: a damaged frame holds no depth of its own (the first
+// one read would add a depth of 0), and the sixth ends the calibration as the offset calibration ends.
+TEST_F(ConfigEditorTest, ZeroDepthCountsOnlyGoodFrames) {
+  struct Case {
+    const char* what;
+    int damaged;
+    int good;
+    int status;
+  };
+  auto bench = ReadConfigFile(kBench);
+  for (const Case& c :
+       {Case{"a damaged frame first", 1, 6, SUCCESS}, Case{"only damaged frames", 8, 0, ERR_UNRECOGNIZED_DATA}}) {
+    SCOPED_TRACE(c.what);
+    auto source = OpenMeter("COM1");
+    auto* meter = static_cast<Meter*>(source.get());
+    MeterConfig& config = *meter->GetConfig();
+    DPort* port = nullptr;
+    meter->GetPort(port);
+    config.depthOffset = 3.0;
+    // Damaged by their checksum (the first two bytes of the trailer).
+    MeterSimulator simulator(*bench, 18, 7, 0);
+    simulator.SetCleanWater(0.0, 0.0, false);
+    std::string bytes;
+    for (int i = 0; i < c.damaged + c.good; ++i) {
+      std::vector<uint8_t> frame = simulator.NextFrame();
+      if (i < c.damaged) frame[frame.size() - 4] ^= 0x01;
+      bytes.append(frame.begin(), frame.end());
+    }
+    std::thread line([&] { pty_.Send(bytes); });
+    const int status = config.DepthCalibrate(meter, meter->GetSamplesPerRec(), port, 5);
+    line.join();
+    EXPECT_EQ(status, c.status);
+    // At 0 m under the file's calibration -1.52 + 0.0025 * counts: 608 counts.
+    EXPECT_NEAR(config.depthOffset, c.status == SUCCESS ? -0.0025 * 608 : 3.0, 1e-9);
+    source->Close();
+  }
 }
 
 TEST_F(ConfigEditorTest, AMeterWithoutPortCannotCalibrate) {

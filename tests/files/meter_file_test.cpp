@@ -241,6 +241,32 @@ TEST_F(MeterFileTest, HasDepthFollowsTheRecordedDepthScale) {
   replay->Close();
 }
 
+// A replay has the external temperature sensor that the recording meter had: the nine-wavelength
+// meter's auxiliary capabilities (bit value 1) as the recorded configuration gives them.
+TEST_F(MeterFileTest, HasExtTempFollowsTheRecordedAuxiliaryCapabilities) {
+  struct Case {
+    const char* devFile;
+    int auxCaps;  // -1: as the configuration file says
+    int hasExtTemp;
+  } cases[] = {{"quorl_v2.dev", -1, 1}, {"quorl_v2.dev", 0, 0}, {"quorl_v2.dev", 3, 1},
+               {"quorl_v2.dev", 2, 0},  {"quorl_v1.dev", -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.devFile) + " with auxiliary capabilities " + std::to_string(c.auxCaps));
+    RecordingSource meter(SamplePath(c.devFile), 18);
+    if (c.auxCaps >= 0) meter.config->auxCaps = c.auxCaps;
+    std::unique_ptr<MeterFile> output;
+    ASSERT_EQ(QuorlFile::New(output, "Marsolt.tmp"), SUCCESS);
+    ASSERT_EQ(output->OpenWrite(&meter), SUCCESS);
+    ASSERT_EQ(output->Close(), SUCCESS);
+
+    std::unique_ptr<MeterFile> replay;
+    ASSERT_EQ(QuorlFile::New(replay, "Marsolt.tmp"), SUCCESS);
+    ASSERT_EQ(replay->Open(), SUCCESS);
+    EXPECT_EQ(replay->HasExtTemp(), c.hasExtTemp);
+    replay->Close();
+  }
+}
+
 // A recording whose configuration block cannot be written could never be replayed: it is refused,
 // and nothing more goes into the file.
 TEST_F(MeterFileTest, UnwritableConfigurationRefusesTheRecording) {

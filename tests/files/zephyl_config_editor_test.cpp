@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +15,13 @@
 #include <vector>
 
 #include "core/device_types.h"
+#include "core/error.h"
 #include "core/main_panel.h"
 #include "core/source.h"
 #include "core/status.h"
 #include "files/zephyl_meter_config.h"
 #include "input/meter.h"
+#include "input/zephyl_codec.h"
 #include "input/zephyl_meter.h"
 #include "input/zephyl_simulator.h"
 #include "marsolt_uir.h"
@@ -59,14 +62,41 @@ class ZephylConfigEditorTest : public ::testing::Test {
   }
   static ZephylMeterConfig& ConfigOf(Source& source) { return *dynamic_cast<ZephylMeter&>(source).GetZephylConfig(); }
 
-  // The meter's side of the command exchange: every packet answered by the simulator.
-  void PlayMeter(ZephylSimulator& simulator) {
-    meter_ = std::thread([this, &simulator] {
+  // The meter's side of the command exchange: every packet answered by the simulator, except that a
+  // packet with command code `garbled` gets a reply whose checksum is wrong and is not taken.
+  void PlayMeter(ZephylSimulator& simulator, uint16_t garbled = 0) {
+    meter_ = std::thread([this, &simulator, garbled] {
       while (!stop_) {
-        const std::string packet = pty_.Receive(12);
+        std::string packet = pty_.Receive(12);
         if (packet.size() != 12) continue;
+        if (garbled != 0 && ReadBE16(reinterpret_cast<const uint8_t*>(&packet[4])) == garbled) {
+          packet[11] = static_cast<char>(packet[11] ^ 1);
+          pty_.Send(packet);
+          continue;
+        }
         auto reply = simulator.Receive(reinterpret_cast<const uint8_t*>(packet.data()), packet.size(), 0.0);
         pty_.Send(std::string(reply.begin(), reply.end()));
+      }
+    });
+  }
+
+  // A meter that sends one frame `delay` seconds from now and falls silent, then wakes `wake` seconds
+  // from now and streams frames of skip 2.
+  void SendOneFrameThenWake(double delay, double wake) {
+    meter_ = std::thread([this, delay, wake] {
+      std::unique_ptr<ZephylMeterConfig> bench;
+      ASSERT_EQ(ZephylMeterConfig::New(bench, 200, 100), SUCCESS);
+      ZephylSimulator simulator(*bench, 2, 1, 0);
+      const auto start = std::chrono::steady_clock::now();
+      bool sentOne = false;
+      while (!stop_) {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if ((now > delay && !sentOne) || now > wake) {
+          std::vector<uint8_t> frame = simulator.NextFrame();
+          pty_.Send(std::string(frame.begin(), frame.end()));
+          sentOne = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });
   }
@@ -168,7 +198,8 @@ TEST_F(ZephylConfigEditorTest, OkStoresTheEditsAndReportsWhetherAnythingChanged)
   EXPECT_DOUBLE_EQ(config.traces[104].wavelength, 413.5);
   EXPECT_DOUBLE_EQ(config.traces[4].cOffset, -0.25);
   EXPECT_DOUBLE_EQ(config.traces[4].aOffset, 0.125);
-  EXPECT_EQ(config.traces[104].color, config.traces[4].color + 128);
+  // Red (252): its a trace takes the other shade, LtRed (124), inside the colour table.
+  EXPECT_EQ(config.traces[104].color, 124);
   EXPECT_EQ(config.serialNum, 0xF10004D2u);
   bool refused = false;
   for (const auto& popup : ui_->Popups()) refused |= popup.text.find("Trace count is wrong for device type") == 0;
@@ -244,6 +275,117 @@ TEST_F(ZephylConfigEditorTest, ASetParametersThatFailsPutsTheOldSkipBack) {
   EXPECT_EQ(ui_->Popups()[0].text, kQuestion);
   EXPECT_NE(ui_->Popups()[1].title, "Warning - Calibration in question");
   source->Close();
+}
+
+// Zero depth on a meter that sent one frame and fell silent: it gives up after a few seconds, says so
+// and changes nothing. (The meter wakes up long after that: a calibration that waited for it would end
+// up changing the depth offset.)
+TEST_F(ZephylConfigEditorTest, ZeroDepthOnAMeterThatFellSilentTimesOut) {
+  auto source = Open("COM1");
+  ZephylMeterConfig& config = ConfigOf(*source);
+  const std::string before = ConfigText(config);
+  SendOneFrameThenWake(1.0, 30.0);
+  Script({
+      [](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_ZERODEPTH); },
+      [](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_OK); },
+  });
+  int changed = 7;
+  EXPECT_EQ(source->EditConfig(changed), SUCCESS);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(ConfigText(config), before);
+  ASSERT_EQ(ui_->Popups().size(), 1u);
+  EXPECT_EQ(ui_->Popups()[0].text, "Connection timed out");
+  source->Close();
+}
+
+// A line speed the OK check refuses is not sent either: the meter would run at a speed no file holds.
+TEST_F(ZephylConfigEditorTest, SetParametersRefusesALineSpeedNoFileHolds) {
+  std::unique_ptr<ZephylMeterConfig> bench;
+  ASSERT_EQ(ZephylMeterConfig::New(bench, 200, 100), SUCCESS);
+  ZephylSimulator simulator(*bench, 2, 1, 0);
+  PlayMeter(simulator);
+  auto source = Open("COM1");
+  ui_->QueueConfirm(1);
+  Script({
+      [](int p) {
+        SetCtrlVal(p, ZCONFIGPANEL_WAVELENGTHS, 33);
+        SetCtrlVal(p, ZCONFIGPANEL_BAUD, 9601);
+        gUi->PushControlEvent(p, ZCONFIGPANEL_SETPARAMS);
+      },
+      [](int p) { gUi->PushControlEvent(p, ZCONFIGPANEL_CANCEL); },
+  });
+  int changed = 7;
+  EXPECT_EQ(source->EditConfig(changed), ERR_CANCELLED);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(simulator.CommandsAnswered(), 0);
+  EXPECT_EQ(simulator.Skip(), 2);
+  ASSERT_EQ(ui_->Popups().size(), 1u) << "no question: nothing is to be sent";
+  EXPECT_EQ(ui_->Popups()[0].text, "Invalid baud rate.");
+  source->Close();
+}
+
+// Whatever came of Set parameters, the configuration that OK (or Cancel) leaves holds what the meter
+// runs at, and after a failure the user is told what that is.
+TEST_F(ZephylConfigEditorTest, AfterSetParametersTheConfigurationFollowsTheMeter) {
+  struct Case {
+    const char* what;
+    uint16_t garbled;  // the command whose reply comes back spoiled
+    int button;
+    int status;
+    int skip;
+    int baud;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"the line speed not acknowledged, then OK", ZEPHYL_CMD_LINE_SPEED, ZCONFIGPANEL_OK, SUCCESS, 3, 115200,
+       Error_Text(ERR_UNRECOGNIZED_DATA) + "\n\nThe meter now sends 33 wavelengths at 115200 baud."},
+      {"all acknowledged, then Cancel", 0, ZCONFIGPANEL_CANCEL, ERR_CANCELLED, 3, 38400,
+       "The meter now sends 33 wavelengths at 38400 baud.\nThe configuration takes these settings; your other "
+       "changes are discarded."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_->ClearPopups();
+    std::unique_ptr<ZephylMeterConfig> bench;
+    ASSERT_EQ(ZephylMeterConfig::New(bench, 200, 100), SUCCESS);
+    ZephylSimulator simulator(*bench, 2, 1, 0);
+    stop_ = false;
+    PlayMeter(simulator, c.garbled);
+    auto source = Open("COM1");
+    ZephylMeterConfig& config = ConfigOf(*source);
+    const double cOffset = config.traces[0].cOffset;
+    ui_->QueueConfirm(1);
+    const int button = c.button;
+    Script({
+        [](int p) {
+          SetCtrlVal(p, ZCONFIGPANEL_COFFSET, 0.5);
+          SetCtrlVal(p, ZCONFIGPANEL_WAVELENGTHS, 33);
+          SetCtrlVal(p, ZCONFIGPANEL_BAUD, 38400);
+          gUi->PushControlEvent(p, ZCONFIGPANEL_SETPARAMS);
+        },
+        [button](int p) { gUi->PushControlEvent(p, button); },
+    });
+    int changed = 0;
+    EXPECT_EQ(source->EditConfig(changed), c.status);
+    stop_ = true;
+    meter_.join();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(simulator.Skip(), c.skip);
+    EXPECT_EQ(config.skip, c.skip);
+    EXPECT_EQ(config.baudRate, c.baud);
+    std::vector<std::string> texts;
+    for (const auto& popup : ui_->Popups()) {
+      if (popup.kind != HeadlessBackend::PopupKind::Confirm) texts.push_back(popup.text);
+    }
+    // A skip of 3 where the file had 2 also puts the calibration in question.
+    EXPECT_EQ(texts, (std::vector<std::string>{c.told,
+                                               "Some traces may be not correctly calibrated.\nYou may want to "
+                                               "recalibrate."}));
+    if (c.button == ZCONFIGPANEL_CANCEL) {
+      EXPECT_EQ(config.traces[0].cOffset, cOffset) << "the other edits are discarded";
+    }
+    source->Close();
+  }
 }
 
 }  // namespace

@@ -149,6 +149,10 @@ TEST_F(ZephylConfigFile, ReaderFailures) {
                 "0.000000\t0.020000\t\t; C and A offset, and C and A temperature correction info\nx410.0"),
        ERR_CFG_TRACE_INFO, "an a correction missing"},
       {longName, ERR_CFG_TRACE_INFO, "a name of 16 characters"},
+      // A name the writer would cut short, or write as an empty field.
+      {replaced("x410.0", std::string("x41") + '\0' + "0.0"), ERR_CFG_TRACE_INFO, "a NUL byte inside a name"},
+      {replaced("x410.0", '\0' + std::string("x410.0")), ERR_CFG_TRACE_INFO, "a name starting with a NUL byte"},
+      {replaced("x410.0\t1", std::string("x410.0\t") + '\0' + "1"), ERR_CFG_TRACE_INFO, "a NUL byte in a colour word"},
       {replaced("\t1.100000\t; maxANoise", "\t; maxANoise"), ERR_CFG_TRACE_INFO, "ten limits"},
       {good.substr(0, good.find("x990.0")), ERR_CFG_TRACE_INFO, "the file ends in the records"},
   };
@@ -188,6 +192,36 @@ TEST_F(ZephylConfigFile, DefaultColoursFollowThePlaceInTheWavelengthRange) {
   }
   ASSERT_EQ(Read(same), SUCCESS);
   EXPECT_EQ(config_->traces[50].color, DefaultTraceColor(400.0));
+}
+
+// An a trace is drawn in the other shade of its c trace's colour, inside the colour table whatever
+// the c trace's colour; the file read and written again is the same, byte for byte.
+TEST_F(ZephylConfigFile, ATraceColoursStayInTheColourTableAndTheFileIsUnchanged) {
+  const struct {
+    const char* word;
+    int aColor;
+    uint32_t aRGB;
+  } cases[] = {
+      {"Red", 124, 0xFF0A00},    {"Blue", 25, 0x0000FF},       {"Green", 75, 0x00FF00},
+      {"Black", 126, 0xC0C0C0},  {"255", 127, 0xC0C0C0},       {"White", 253, 0x808080},
+      {"LtGray", 125, 0xFFFFFF}, {"LtMagenta", 128, 0x800080}, {"LtRed", 252, 0x800500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    // The sample with the fourth wavelength's colour word replaced.
+    std::string text = test_files::ReadText(test_files::SamplePath("zephyl_skip1.dev"));
+    const std::size_t word = text.find('\t', text.find("\nx410.0\t")) + 1;
+    text.replace(word, text.find('\t', word) - word, c.word);
+    ASSERT_EQ(Read(text), SUCCESS);
+    int colors[200];
+    ASSERT_EQ(config_->GetColors(colors), SUCCESS);
+    EXPECT_EQ(colors[3], ColorNum(c.word));
+    EXPECT_EQ(colors[103], c.aColor);
+    ASSERT_GE(colors[103], 0);
+    ASSERT_LE(colors[103], 255);
+    EXPECT_EQ(OrvaneColorToRGB[colors[103]], c.aRGB);
+    EXPECT_EQ(Written(), text);
+  }
 }
 
 TEST_F(ZephylConfigFile, CopyAndCompare) {

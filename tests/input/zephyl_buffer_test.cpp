@@ -205,6 +205,59 @@ TEST_F(ZephylLine, ReadRecordWaitsForAWholeFrame) {
   EXPECT_EQ(buffer_->GetDatap(0)->counter, 7);
 }
 
+// A frame's length of bytes is no frame yet, for LinesAvailable as for ReadRecord: a reader that waits
+// for records (the self-check) would otherwise call ReadRecord again and again and never notice that
+// the meter fell silent.
+TEST_F(ZephylLine, LinesAvailableCountsOnlyWhatReadRecordTakes) {
+  const std::string frame = Frame(Fields(1, 70));
+  struct Case {
+    std::size_t bytes;
+    int lines;
+    int read;
+  };
+  std::size_t sent = 0;
+  for (const Case& c : {Case{631, 0, ERR_NO_DATA}, Case{632, 0, ERR_NO_DATA}, Case{634, 1, SUCCESS}}) {
+    SCOPED_TRACE(c.bytes);
+    pty_.Send(frame.substr(sent, c.bytes - sent));
+    sent = c.bytes;
+    ASSERT_EQ(WaitForBytes([this] { return port_.BytesAvail(); }, static_cast<int>(c.bytes)),
+              static_cast<int>(c.bytes));
+    EXPECT_EQ(buffer_->LinesAvailable(), c.lines);
+    int32_t last = -1;
+    EXPECT_EQ(buffer_->ReadRecord(&last), c.read);
+  }
+}
+
+// How far SetParams got decides what the meter runs at: each setting it acknowledged.
+TEST_F(ZephylLine, SetParamsReportsWhatTheMeterTook) {
+  struct Case {
+    uint16_t spoiled;  // the command whose reply comes back with a wrong checksum
+    int status;
+    int skip;
+    int32_t lineSpeed;
+  };
+  const Case cases[] = {
+      {ZEPHYL_CMD_HELLO, ERR_UNRECOGNIZED_DATA, 1, 9600},
+      {ZEPHYL_CMD_SKIP, ERR_UNRECOGNIZED_DATA, 1, 9600},
+      {ZEPHYL_CMD_LINE_SPEED, ERR_UNRECOGNIZED_DATA, 3, 9600},
+      {ZEPHYL_CMD_RESUME, ERR_UNRECOGNIZED_DATA, 3, 38400},
+      {0, SUCCESS, 3, 38400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spoiled);
+    stop_ = false;
+    PlayMeter([&](std::string packet) {
+      if (Code(packet) == c.spoiled) packet[11] = static_cast<char>(packet[11] ^ 1);
+      pty_.Send(packet);
+    });
+    ZephylSettings now{1, 9600};
+    EXPECT_EQ(buffer_->SetParams(3, 38400, &now), c.status);
+    StopMeter();
+    EXPECT_EQ(now.skip, c.skip);
+    EXPECT_EQ(now.lineSpeed, c.lineSpeed);
+  }
+}
+
 TEST_F(ZephylLine, SetParamsWithTheSimulatedMeter) {
   std::unique_ptr<ZephylMeterConfig> config;
   ASSERT_EQ(ZephylMeterConfig::New(config, 200, 100), SUCCESS);

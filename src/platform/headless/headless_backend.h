@@ -223,6 +223,9 @@ class HeadlessBackend : public UiBackend {
   int PrintPanel(int panel) override;
 
   void SetMouseCursor(Cursor cursor) override { cursor_ = cursor; }
+  int GetScreenArea(int* top, int* left, int* height, int* width) override;
+  // The screen area GetScreenArea reports (1920 by 1080 from 0, 0 until set).
+  void SetScreenArea(int top, int left, int height, int width) { screen_ = {top, left, height, width}; }
 
  private:
   struct Trace {
@@ -333,4 +336,7 @@ class HeadlessBackend : public UiBackend {
   std::vector<PopupRecord> popups_;
   std::vector<int> printed_;
   Cursor cursor_ = Cursor::Default;
+  struct {
+    int top, left, height, width;
+  } screen_ = {0, 0, 1080, 1920};
 };

@@ -341,3 +341,11 @@ int HeadlessBackend::RecallPanelState(int panel, const std::string& file, int in
   p->controls = std::move(controls);
   return 0;
 }
+
+int HeadlessBackend::GetScreenArea(int* top, int* left, int* height, int* width) {
+  if (top) *top = screen_.top;
+  if (left) *left = screen_.left;
+  if (height) *height = screen_.height;
+  if (width) *width = screen_.width;
+  return 0;
+}

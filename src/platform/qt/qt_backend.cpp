@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -335,6 +337,17 @@ void QtBackend::SetMouseCursor(Cursor cursor) {
   } else {
     QApplication::restoreOverrideCursor();
   }
+}
+
+int QtBackend::GetScreenArea(int* top, int* left, int* height, int* width) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return UIE_BAD_HANDLE;
+  const QRect area = screen->availableGeometry();
+  if (top) *top = area.top();
+  if (left) *left = area.left();
+  if (height) *height = area.height();
+  if (width) *width = area.width();
+  return 0;
 }
 
 QWidget* QtBackend::DialogParent() const {

@@ -106,6 +106,7 @@ class QtBackend : public UiBackend {
   int PrintPanel(int panel) override;
 
   void SetMouseCursor(Cursor cursor) override;
+  int GetScreenArea(int* top, int* left, int* height, int* width) override;
 
  private:
   struct MenuBarEntry {
