@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -392,8 +393,8 @@ int QtBackend::PrintPanel(int panel) {
   if (!painter.begin(&printer)) return UIE_FILE_FAILED;
   QWidget* content = p->Window()->Content();
   const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-  const double scale =
-      std::min(page.width() / std::max(1, content->width()), page.height() / std::max(1, content->height()));
+  const double scale = std::min(page.width() / std::max(1, content->width()),
+                                page.height() / std::max(1, content->height()));
   painter.scale(scale, scale);
   content->render(&painter);
   return painter.end() ? 0 : UIE_FILE_FAILED;
