@@ -210,8 +210,7 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   driver.Add(Picture(dir, "edit-configuration"));
   driver.Add(Click("Cancel"));
   driver.Add(WaitFor(0.5));
-  driver.Add(Click("Diagnostics"));  // the panel's button puts the item in the File menu
-  driver.Add(Choose("Diagnostics..."));
+  driver.Add(Click("Diagnostics"));  // starts the self-check, and puts it in the File menu
   driver.Add(WaitFor(seconds));
   driver.Add(Picture(dir, "self-check"));
   driver.Add(Click("Done"));
@@ -267,7 +266,7 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   }
   driver.Add(Choose("&Corrected values"));
   driver.Add(Choose("&XY graph"));
-  // The acquisition set-up popup, then printing the window: with no printer, to a PDF file.
+  // The acquisition set-up popup, then printing the graph: with no printer, to a PDF file.
   driver.Add(Choose("A&cquisition set-up..."));
   driver.Add(WaitFor(1.0));
   driver.Add(Picture(dir, "acquisition-setup"));
@@ -280,7 +279,7 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     if (!dialog) return false;
     dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
-    dialog->printer()->setOutputFileName(QString::fromStdString(dir + "/window.pdf"));
+    dialog->printer()->setOutputFileName(QString::fromStdString(dir + "/graph.pdf"));
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     return true;
   });

@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "app/acquire.h"
 #include "app/layout.h"
+#include "app/print_graph.h"
 #include "app/program.h"
 #include "app/startup.h"
-#include "app/acquire.h"
 #include "app/corrections_dialog.h"
 #include "core/device_types.h"
 #include "core/error.h"
@@ -36,6 +37,10 @@ constexpr int kMenuItems[] = {
 // never came could be missed; short sleeps would cost a sleeping program its share of a core.
 constexpr double kIdleWaitSeconds = 1.0;
 
+// Set when the user closed the window during a run and chose to stop it: the program ends once the
+// run is over.
+bool exitAfterRun = false;
+
 bool IsChannelButton(int control) { return control >= PANEL_CHAN1 && control <= PANEL_CHAN20; }
 
 // Writes only a change: the loop sets the enabling on every pass, and a menu that is redrawn on every
@@ -61,6 +66,15 @@ void SaveDisplaySettings(Display& display) {
   if (!told) Error_ReportFile(result);
   Error_ClearFile();
   told = true;
+}
+
+// The Diagnostics button is the twin of the Diagnostics menu item: dimmed whenever the item is, and
+// also before the item exists.
+void DimDiagnostics(bool dimmed) {
+  SetDimmed(diagnosticsItem, dimmed);
+  int now = 0;
+  if (MainPanelID <= 0 || GetCtrlAttribute(MainPanelID, PANEL_DIAGENABLE, ATTR_DIMMED, &now) < 0) return;
+  if ((now != 0) != dimmed) SetCtrlAttribute(MainPanelID, PANEL_DIAGENABLE, ATTR_DIMMED, dimmed ? 1 : 0);
 }
 
 void ShowGraphAndSave(Display& display, int type) {
@@ -138,7 +152,7 @@ void Menu_Enable(int item, int on) {
     return;
   }
   for (int each : kMenuItems) SetDimmed(each, on == 0);
-  SetDimmed(diagnosticsItem, on == 0);
+  DimDiagnostics(on == 0);
 }
 
 void Menu_CheckItem(int item, int on) {
@@ -169,7 +183,7 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       break;
     case MENUBAR_GRAPH_SAVE: SavePanel(MainPanelID); break;
     case MENUBAR_GRAPH_PRINT:
-      if (PrintPanel(MainPanelID) < 0) Error_Report(ERR_PRINT_FAILED);
+      if (PrintCurrentGraph(display) < 0) Error_Report(ERR_PRINT_FAILED);
       break;
     case MENUBAR_SETTINGS_GRAPH:
     case MENUBAR_SETTINGS_AXES: {
@@ -239,9 +253,9 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
                                        GetFileInfo(kDataFileScratchName, nullptr) != 1);
   if (haveSource) {
     SetDimmed(MENUBAR_GRAPH_DEPTH, currentSource->HasDepth() == 0);
-    SetDimmed(diagnosticsItem, currentSource->HasDiagnostics() == 0);
+    DimDiagnostics(currentSource->HasDiagnostics() == 0);
   } else {
-    SetDimmed(diagnosticsItem, true);
+    DimDiagnostics(true);
   }
   // The pace control speaks only to replays.
   const int paceDimmed = haveSource && Acquire_IsReplay(*currentSource) ? 0 : 1;
@@ -273,13 +287,23 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
       PromptOpenSource(display, currentSource, SOURCE_DEVICE);
     } else {
       Acquire_Run(display);
+      if (exitAfterRun && quit) *quit = 1;
+      exitAfterRun = false;
     }
   } else if (control == PANEL_DIAGENABLE) {
+    // The first press also puts the self-check in the File menu, where it stays.
     if (diagnosticsItem <= 0) {
       const int item = NewMenuItem(MainMenuBarID, MENUBAR_FILE, "Diagnostics...", MENUBAR_FILE_SEP2);
       if (item > 0) diagnosticsItem = item;
     }
+    RunDiagnostics(currentSource);
   } else {
     Main_HandleEvent(display, control);
   }
+}
+
+bool Main_ExitDuringRun() {
+  if (ConfirmPopup("", "A run is in progress.  Stop it and exit?") != 1) return false;
+  exitAfterRun = true;
+  return true;
 }

@@ -30,8 +30,8 @@ constexpr double kTimeoutPerRecord = 3.0;
 // Pauses between tries to get the meter back: doubled after each failed try, up to the longest.
 constexpr double kFirstPause = 0.25;
 constexpr double kLongestPause = 4.0;
-// Time units of a record in the data file's time column.
-constexpr int64_t kTimePerRecord = 10;
+// Milliseconds of the records' time column per unit of the meter's record counter.
+constexpr int64_t kTimePerTick = 10;
 
 std::string Now() {
   char text[32];
@@ -220,6 +220,9 @@ void Logger::OnBin(SourceLine& line) {
   if (gap_) {
     bridged_ = true;
     bridgedText_.clear();
+    // The counter is the meter's clock in 10 ms units; the pace of its records (from the rate its
+    // frames carry, or the steps seen so far) turns a jump of the clock into records.
+    const double ticksPerRecord = session_.RecordPeriod() / kTimePerTick;
     if (gapTime_ >= 0 && gapCounter_ >= 0 && counter >= 0 && meter) {
       const double clockGap = std::max(0.0, now - gapClock_);
       const int64_t period = meter->CounterRange();
@@ -228,22 +231,25 @@ void Logger::OnBin(SourceLine& line) {
       // (give or take a frame or two and a second); one that started again lands anywhere.
       const double rate = meter->CounterRate();
       const double expected = clockGap * rate;
-      const double slack = 0.25 * expected + 2.0 * std::max(1, meter->GetSamplesPerRec()) + rate;
-      const bool goesOn = rate > 0.0 && jump >= 1 && static_cast<double>(jump) <= expected + slack;
+      const double slack = 0.25 * expected + 2.0 * std::max(1, meter->GetSamplesPerRec()) * ticksPerRecord + rate;
+      const bool goesOn = rate > 0.0 && ticksPerRecord > 0.0 && jump >= 1 && static_cast<double>(jump) <= expected + slack;
       // Records the meter already counted as lost (damaged frames) lie within the jump too.
       const long lostInGap = session_.RecordsLost() - gapLost_;
       if (goesOn) {
-        const int64_t missing = jump - binsize_ - lostInGap;
+        const auto records = std::llround(static_cast<double>(jump) / ticksPerRecord);
+        const int64_t missing = records - binsize_ - lostInGap;
         if (missing > 0) session_.AddGapRecords(static_cast<long>(missing));
-        if (reopened_) timeOffset_ = gapTime_ + kTimePerRecord * jump - line.time;
+        if (reopened_) timeOffset_ = gapTime_ + kTimePerTick * jump - line.time;
         bridgedText_ = std::to_string(std::max<int64_t>(missing, 0) + lostInGap) + " records lost in the gap";
       } else {
         unknownLost_ = true;
-        if (reopened_) timeOffset_ = gapTime_ + std::max<int64_t>(kTimePerRecord, std::llround(1000.0 * clockGap));
-        bridgedText_ = "the records lost in the gap are unknown (the meter's record counter started again)";
+        if (reopened_) timeOffset_ = gapTime_ + std::max<int64_t>(kTimePerTick, std::llround(1000.0 * clockGap));
+        bridgedText_ = ticksPerRecord > 0.0
+                           ? "the records lost in the gap are unknown (the meter's record counter started again)"
+                           : "the records lost in the gap are unknown (the meter's pace was not known yet)";
       }
     } else if (reopened_ && gapTime_ >= 0) {
-      timeOffset_ = gapTime_ + std::max<int64_t>(kTimePerRecord, std::llround(1000.0 * (now - gapClock_)));
+      timeOffset_ = gapTime_ + std::max<int64_t>(kTimePerTick, std::llround(1000.0 * (now - gapClock_)));
     }
     gap_ = false;
   }

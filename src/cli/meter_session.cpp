@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -147,6 +148,7 @@ int MeterSession::Step(bool flush) {
     return ERR_WRITE_FAILED;
   }
   ++binsWritten_;
+  NotePace();
   lastTime_ = line_->time;
   if (flush) {
     // Everything written has reached the system: the file holds whole lines up to here.
@@ -184,6 +186,19 @@ int MeterSession::CheckOnDisk() {
     file_.reset();
   }
   return ERR_WRITE_FAILED;
+}
+
+void MeterSession::NotePace() {
+  if (line_->sampleRate > 0.0) {
+    recordPeriod_ = 1000.0 / line_->sampleRate;
+    return;
+  }
+  // A lost record only lengthens a step, and times start again after a reset: the shortest step
+  // forward is the meter's own pace.
+  if (lastTime_ < 0 || line_->time <= lastTime_) return;
+  const double step = static_cast<double>(line_->time - lastTime_) / std::max(1, meter_->GetBinsize());
+  if (shortestStep_ <= 0.0 || step < shortestStep_) shortestStep_ = step;
+  recordPeriod_ = shortestStep_;
 }
 
 int MeterSession::Sync() {

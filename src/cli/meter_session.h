@@ -61,8 +61,13 @@ class MeterSession {
   long BinsWritten() const { return binsWritten_; }
   // Records lost by the meter (damaged frames) over every reset, and records missing from gaps.
   long RecordsLost() const;
-  // Time of the last bin written, in the data file's units (10 per record); -1 before the first.
+  // Time of the last bin written, in the data file's units (milliseconds of the meter's clock); -1
+  // before the first.
   int64_t LastTime() const { return lastTime_; }
+  // Milliseconds between two records of the meter: from the sample rate its frames carry, else (a
+  // meter whose frames carry none) the shortest step between two bins written, over the bin size;
+  // 0 while not known.
+  double RecordPeriod() const { return recordPeriod_; }
   // Adds records found missing across a gap (the meter's counter jumped).
   void AddGapRecords(long records) { gapRecords_ += records; }
   bool MeterOpen() const { return meterOpen_; }
@@ -73,6 +78,8 @@ class MeterSession {
   // After a failed write: closes the file, cuts it after its last whole line, and counts the bins
   // whose lines are in it.
   void KeepWholeLines();
+  // Follows the meter's pace from the bin just written (see RecordPeriod).
+  void NotePace();
   // The data file's size on disk now, or -1.
   long long SizeOnDisk() const;
   // SUCCESS while the file written is the file under its name; else the line that says what became
@@ -96,6 +103,8 @@ class MeterSession {
   long lostBefore_ = 0;
   long gapRecords_ = 0;
   int64_t lastTime_ = -1;
+  double recordPeriod_ = 0.0;
+  double shortestStep_ = 0.0;
   bool meterOpen_ = false;
   bool warnedSerial_ = false;
   bool warnedPath_ = false;

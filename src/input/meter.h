@@ -107,8 +107,8 @@ class Meter : public Device {
   // second, a logger tells a counter that went on across a gap in the line from one that started again.
   int64_t LastCounter() const { return firstCounter < 0 ? -1 : prevCounter; }
   int64_t CounterRange() const { return CounterPeriod(); }
-  // One unit per record: the frame's sample rate.
-  virtual double CounterRate() { return sampleRate; }
+  // Units the counter advances a second: it is the meter's clock in 10 ms units.
+  virtual double CounterRate() { return 100.0; }
 
  protected:
   Meter(const std::string& filename, const std::string& portname);

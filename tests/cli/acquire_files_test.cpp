@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli/cli_test.h"
+#include "input/frame_codec.h"
 #include "pty_pair.h"
 
 namespace cli_test {
@@ -19,18 +20,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames every 150 ms of ten records: the header says 66.7 records a second, as they come.
-constexpr double kFramePeriod = 0.150;
+// Frames every 200 ms of ten records: the header says 50 records a second, as they come. At that
+// rate a record is two units of the meter's 10 ms clock, so the time column counts records exactly.
+constexpr double kFramePeriod = 0.200;
+// The rate as the frame's header carries it (its period count rounds 50 a second a little).
+const double kRate = 1.0 / (PeriodCountForRate(10.0 / kFramePeriod) * FRAME_PERIOD_SECONDS);
 
-std::string Frame(uint16_t firstCounter) {
+// Records the meter takes in `timeMs` of the time column: its record counter is its clock in 10 ms
+// units.
+long RecordsIn(long timeMs) { return std::lround(static_cast<double>(timeMs) * kRate / 1000.0); }
+
+// Ten records from record `firstSample` on, their counters as the meter's clock shows them.
+std::string Frame(long firstSample) {
   FrameContent content;
   content.header.serial = 0x0C0004D2;
-  content.header.periodCount = PeriodCountForRate(10.0 / kFramePeriod);
+  content.header.periodCount = PeriodCountForRate(kRate);
   content.header.extTempHundredths = 1200;
   content.header.intTempCount = TempToCount(20.0);
   content.refValues.assign(18, 0.5);
   for (int r = 0; r < 10; ++r) {
-    content.records.push_back({static_cast<uint16_t>(firstCounter + r), std::vector<double>(18, 0.4)});
+    content.records.push_back({RecordCounterAt(0, firstSample + r, kRate), std::vector<double>(18, 0.4)});
   }
   std::vector<uint8_t> bytes = EncodeFrame(content);
   return std::string(bytes.begin(), bytes.end());
@@ -69,13 +78,13 @@ class AcquireFiles : public CliTest {
     ASSERT_TRUE(acquire_.Start(args));
   }
 
-  // Plays the meter, a frame every 150 ms, until `output` holds `records` record lines (at most 30 s).
+  // Plays the meter, a frame every 200 ms, until `output` holds `records` record lines (at most 30 s).
   void SendFramesUntil(PtyPair& line, const std::string& output, std::size_t records) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (RecordsSoFar(output) < records && Clock::now() < deadline && acquire_.Running()) {
-      line.Send(Frame(counter_));
-      counter_ = static_cast<uint16_t>(counter_ + 10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      line.Send(Frame(sample_));
+      sample_ += 10;
+      std::this_thread::sleep_for(std::chrono::duration<double>(kFramePeriod));
     }
     ASSERT_GE(RecordsSoFar(output), records) << "the records did not arrive";
   }
@@ -104,7 +113,7 @@ class AcquireFiles : public CliTest {
   }
 
   ChildProcess acquire_;
-  uint16_t counter_ = 0;
+  long sample_ = 0;  // the next record the meter sends
 };
 
 // "B bins written, L records lost, R resynchronisations" (L may be "unknown ... (at least L)").
@@ -250,8 +259,9 @@ TEST_F(AcquireFiles, AReopenedPortKeepsTheCountAndTheTimeHonest) {
     SCOPED_TRACE(counterGoesOn ? "the meter's counter goes on" : "the meter's counter starts again");
     const std::string output = Path("live.dat");
     std::filesystem::remove(output);
-    // Half-way round the counter, so that one started again at 0 lands far from where it was.
-    counter_ = 30000;
+    // Half-way round the counter (30000 of its 65536), so that one started again at 0 lands far from
+    // where it was.
+    sample_ = 20000;
     // The port is a link to the line, as a device name is to an adapter plugged in again.
     auto line = std::make_unique<PtyPair>();
     std::filesystem::remove(Path("tty"));
@@ -268,7 +278,7 @@ TEST_F(AcquireFiles, AReopenedPortKeepsTheCountAndTheTimeHonest) {
     line = std::make_unique<PtyPair>();
     std::filesystem::create_symlink(line->SlavePath(), Path("tty"));
     const double gap = std::chrono::duration<double>(Clock::now() - unplugged).count();
-    counter_ = counterGoesOn ? static_cast<uint16_t>(counter_ + 10 * std::lround(gap / kFramePeriod)) : 0;
+    sample_ = counterGoesOn ? sample_ + 10 * std::lround(gap / kFramePeriod) : 0;
     SendFramesUntil(*line, output, before + 30);
 
     ProcessResult run = StopAcquire();
@@ -281,7 +291,7 @@ TEST_F(AcquireFiles, AReopenedPortKeepsTheCountAndTheTimeHonest) {
     const std::vector<long> times = Times(output);
     ASSERT_GT(times.size(), before);
     for (std::size_t i = 1; i < times.size(); ++i) ASSERT_GT(times[i], times[i - 1]) << "record line " << i;
-    const long missing = (times.back() - times.front()) / 10 + 1 - static_cast<long>(times.size());
+    const long missing = RecordsIn(times.back() - times.front()) + 1 - static_cast<long>(times.size());
     if (counterGoesOn) {
       EXPECT_FALSE(summary.unknown) << run.err;
       EXPECT_GT(summary.lost, 0) << run.err;
@@ -314,8 +324,8 @@ TEST_F(AcquireFiles, AFrameCutAfterAResynchronisationIsCountedOnce) {
   line.Send(Noise(5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // The first part of a frame, its sync and length intact; its rest swallows part of the next frame.
-  line.Send(Frame(counter_).substr(0, 300));
-  counter_ = static_cast<uint16_t>(counter_ + 10);
+  line.Send(Frame(sample_).substr(0, 300));
+  sample_ += 10;
   const std::size_t before = RecordsSoFar(output);
   SendFramesUntil(line, output, before + 30);
   ProcessResult run = StopAcquire();
@@ -324,7 +334,7 @@ TEST_F(AcquireFiles, AFrameCutAfterAResynchronisationIsCountedOnce) {
   EXPECT_EQ(summary.resyncs, 1) << run.err;
   ExpectWholeFile(output, summary.bins);
   const std::vector<long> times = Times(output);
-  const long missing = (times.back() - times.front()) / 10 + 1 - static_cast<long>(times.size());
+  const long missing = RecordsIn(times.back() - times.front()) + 1 - static_cast<long>(times.size());
   EXPECT_EQ(missing, 20) << "the cut frame and the frame it swallowed";
   EXPECT_EQ(summary.lost, missing) << run.err;
 }

@@ -79,13 +79,13 @@ class Resilience : public CliTest {
     ASSERT_TRUE(acquire_.Start(args));
   }
 
-  // Plays the meter on `line`, a frame every 150 ms with counters that go on from the last one, until
+  // Plays the meter on `line`, a frame every 150 ms with samples that go on from the last one, until
   // the data file holds `records` record lines (at most 30 s).
   void SendFramesUntil(PtyPair& line, std::size_t records) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (RecordsSoFar(Path("live.dat")) < records && Clock::now() < deadline && acquire_.Running()) {
-      line.Send(QuorlFrame(counter_, 12.0));
-      counter_ = static_cast<uint16_t>(counter_ + 10);
+      line.Send(QuorlFrame(sample_, 12.0));
+      sample_ += 10;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     ASSERT_GE(RecordsSoFar(Path("live.dat")), records) << "the records did not arrive";
@@ -107,18 +107,19 @@ class Resilience : public CliTest {
     EXPECT_EQ(static_cast<long>(Lines(dump.out).size()), bins);
   }
 
-  // Records missing from the time column (10 time units a record) between the first and last lines.
+  // Records missing from the time column (the meter's clock at six samples a second) between the
+  // first and last lines.
   long MissingRecords() {
     std::vector<std::string> records = RecordLines(ReadText(Path("live.dat")));
     if (records.empty()) return 0;
     const long first = ParseRecord(records.front(), 18).time;
     const long last = ParseRecord(records.back(), 18).time;
-    return (last - first) / 10 + 1 - static_cast<long>(records.size());
+    return SamplesIn(last - first) + 1 - static_cast<long>(records.size());
   }
 
   ChildProcess acquire_;
   ChildProcess meter_;
-  uint16_t counter_ = 0;
+  long sample_ = 0;
 };
 
 // A burst of noise and three seconds of silence each cost one resynchronisation; the log goes on in
@@ -288,9 +289,9 @@ TEST_F(Resilience, AFullDiskLeavesWholeRecordLines) {
     if (std::string(c.name) == "acquire") {
       // More frames than the limit lets through; acquire ends at the first line that does not fit.
       for (int frame = 0; frame < 25; ++frame) {
-        const std::string bytes = QuorlFrame(counter_, 12.0);
+        const std::string bytes = QuorlFrame(sample_, 12.0);
         line.SendSome(bytes.data(), bytes.size());
-        counter_ = static_cast<uint16_t>(counter_ + 10);
+        sample_ += 10;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
