@@ -146,6 +146,7 @@ int QtBackend::DiscardPanel(int panel) {
   std::erase(popups_, panel);
   if (p->menuBar != 0) menuBars_.erase(p->menuBar);
   std::erase_if(events_, [panel](const Event& event) { return event.panel == panel; });
+  lastGraph_ = nullptr;
   panels_.erase(panel);
   return 0;
 }

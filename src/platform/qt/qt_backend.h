@@ -144,6 +144,9 @@ class QtBackend : public UiBackend {
   void Touch() { ++activity_; }
 
   std::map<int, std::unique_ptr<QtPanel>> panels_;
+  // The graph control found last: a run plots on the same one thousands of times a second.
+  mutable int lastGraphPanel_ = 0, lastGraphControl_ = 0;
+  mutable QtGraph* lastGraph_ = nullptr;
   std::map<int, MenuBarEntry> menuBars_;
   std::vector<int> popups_;  // installed popups, the last on top
   struct Event {

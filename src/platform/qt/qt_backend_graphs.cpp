@@ -4,12 +4,19 @@
 #include "platform/qt/qt_graph.h"
 
 int QtBackend::FindGraph(int panel, int control, bool strip, QtGraph** out) const {
+  if (lastGraph_ && panel == lastGraphPanel_ && control == lastGraphControl_ && lastGraph_->IsStripChart() == strip) {
+    *out = lastGraph_;
+    return 0;
+  }
   QtControl* c = nullptr;
   int result = FindControl(panel, control, &c);
   if (result < 0) return result;
   QtGraph* graph = c->Graph();
   if (!graph || graph->IsStripChart() != strip) return UIE_BAD_CONTROL;
   *out = graph;
+  lastGraph_ = graph;
+  lastGraphPanel_ = panel;
+  lastGraphControl_ = control;
   return 0;
 }
 

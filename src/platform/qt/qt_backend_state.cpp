@@ -140,7 +140,8 @@ void WriteState(const QtPanel& panel, int index, std::ostream& out) {
             << ' ' << (graph->yAxis->rangeReversed() ? 1 : 0) << '\n';
         if (!graph->IsStripChart()) {
           char color[8];
-          for (const QtPlotSet::PlotView& plot : graph->Plots()->Plots()) {
+          // One plot at a time: a long run's chains are written as lines made for the writing.
+          graph->Plots()->ForEachPlot([&](const QtPlotSet::PlotView& plot) {
             std::snprintf(color, sizeof color, "%06X", static_cast<unsigned>(plot.color & 0xFFFFFF));
             out << "plot " << number << ' ' << color << ' ' << plot.count;
             for (int i = 0; i < plot.count; ++i) {
@@ -148,7 +149,7 @@ void WriteState(const QtPanel& panel, int index, std::ostream& out) {
             }
             out << ' ' << plot.style.plotStyle << ' ' << plot.style.pointStyle << ' ' << plot.style.lineStyle << ' '
                 << plot.style.pointFrequency << '\n';
-          }
+          });
           break;
         }
         const int traces = graph->NumTraces();

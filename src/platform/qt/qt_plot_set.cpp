@@ -65,6 +65,16 @@ QtPlotSet::QtPlotSet(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottabl
 
 int QtPlotSet::Add(const double* x, const double* y, int count, const PlotStyle& style, QRgb color) {
   if (count < 1 || !x || !y) return 0;
+  if (chains_.Offer(nextHandle_, x, y, count, style, color)) {
+    if (!boundsStale_) {
+      // A segment starts where the plot before it ended: only its end is new.
+      for (int i = count == 2 ? 1 : 0; i < count; ++i) {
+        xBounds_.Add(x[i]);
+        yBounds_.Add(y[i]);
+      }
+    }
+    return nextHandle_++;
+  }
   if (points_.size() + static_cast<std::size_t>(count) > kMaxPoints) return 0;
   Plot plot{nextHandle_++,
             color,
@@ -90,7 +100,8 @@ int QtPlotSet::Add(const double* x, const double* y, int count, const PlotStyle&
 bool QtPlotSet::Remove(int handle) {
   auto it =
       std::lower_bound(plots_.begin(), plots_.end(), handle, [](const Plot& plot, int h) { return plot.handle < h; });
-  if (it == plots_.end() || it->handle != handle || it->removed) return false;
+  if (it == plots_.end() || it->handle != handle) return RemoveFromChain(handle);
+  if (it->removed) return false;
   it->removed = true;
   --live_;
   removedPoints_ += static_cast<std::size_t>(it->count);
@@ -112,6 +123,28 @@ void QtPlotSet::Clear() {
   xBounds_ = yBounds_ = plot_rules::DataBounds{};
   boundsStale_ = false;
   batches_ = Batches{};
+  chains_.Clear();
+  outlines_.clear();
+  drawnY_.clear();
+}
+
+bool QtPlotSet::RemoveFromChain(int handle) {
+  std::vector<PlotChains::Plain> rest;
+  if (chains_.Remove(handle, &rest) != PlotChains::Removal::Released) return false;
+  // The chain's other plots become ordinary plots again, in their places by handle.
+  const std::size_t before = plots_.size();
+  for (const PlotChains::Plain& plain : rest) {
+    plots_.push_back(Plot{plain.handle, static_cast<QRgb>(plain.color), points_.size(),
+                          static_cast<int>(plain.x.size()), 0, static_cast<std::int8_t>(VAL_THIN_LINE),
+                          static_cast<std::int8_t>(VAL_NO_POINT), static_cast<std::int8_t>(VAL_SOLID), false});
+    for (std::size_t i = 0; i < plain.x.size(); ++i) points_.emplace_back(plain.x[i], plain.y[i]);
+    ++live_;
+  }
+  std::inplace_merge(plots_.begin(), plots_.begin() + static_cast<std::ptrdiff_t>(before), plots_.end(),
+                     [](const Plot& a, const Plot& b) { return a.handle < b.handle; });
+  cacheValid_ = false;
+  boundsStale_ = true;
+  return true;
 }
 
 void QtPlotSet::Compact() {
@@ -136,9 +169,15 @@ void QtPlotSet::Compact() {
 std::vector<QtPlotSet::PlotView> QtPlotSet::Plots() const {
   std::vector<PlotView> views;
   views.reserve(static_cast<std::size_t>(live_));
-  for (const Plot& plot : plots_) {
-    if (!plot.removed) views.push_back({plot.color, plot.Style(), points_.data() + plot.first, plot.count});
-  }
+  outlines_.clear();
+  ForEachPlot([&](const PlotView& view) {
+    if (view.points >= points_.data() && view.points < points_.data() + points_.size()) {
+      views.push_back(view);
+      return;
+    }
+    outlines_.emplace_back(view.points, view.points + view.count);
+    views.push_back(PlotView{view.color, view.style, outlines_.back().data(), view.count});
+  });
   return views;
 }
 
@@ -151,6 +190,7 @@ void QtPlotSet::RecomputeBounds() const {
       yBounds_.Add(points_[plot.first + i].y());
     }
   }
+  chains_.Bounds(&xBounds_, &yBounds_);
   boundsStale_ = false;
 }
 
@@ -165,6 +205,16 @@ double QtPlotSet::selectTest(const QPointF&, bool, QVariant*) const { return -1;
 QCPRange QtPlotSet::getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const {
   QCPRange range;
   foundRange = false;
+  // Of the chains, their smallest and largest.
+  plot_rules::DataBounds chainX, chainY;
+  chains_.Bounds(&chainX, &chainY);
+  for (double x : {chainX.min, chainX.max}) {
+    if (!chainX.found || (inSignDomain == QCP::sdPositive && x <= 0) || (inSignDomain == QCP::sdNegative && x >= 0)) {
+      continue;
+    }
+    range = foundRange ? QCPRange(std::min(range.lower, x), std::max(range.upper, x)) : QCPRange(x, x);
+    foundRange = true;
+  }
   for (const Plot& plot : plots_) {
     if (plot.removed) continue;
     for (int i = 0; i < plot.count; ++i) {
@@ -188,6 +238,16 @@ QCPRange QtPlotSet::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain
   const bool restrictKeys = inKeyRange != QCPRange();
   QCPRange range;
   foundRange = false;
+  // Of the chains, their smallest and largest y (whatever x they are at).
+  plot_rules::DataBounds chainX, chainY;
+  chains_.Bounds(&chainX, &chainY);
+  for (double y : {chainY.min, chainY.max}) {
+    if (!chainY.found || (inSignDomain == QCP::sdPositive && y <= 0) || (inSignDomain == QCP::sdNegative && y >= 0)) {
+      continue;
+    }
+    range = foundRange ? QCPRange(std::min(range.lower, y), std::max(range.upper, y)) : QCPRange(y, y);
+    foundRange = true;
+  }
   for (const Plot& plot : plots_) {
     if (plot.removed) continue;
     for (int i = 0; i < plot.count; ++i) {
@@ -223,6 +283,7 @@ bool QtPlotSet::Batches::HasMarks() const {
 }
 
 void QtPlotSet::Batches::Clear() {
+  for (auto& [color, group] : areas) group.clear();
   for (auto& [color, group] : lines) group.clear();
   for (auto& [color, group] : dots) group.clear();
   for (auto& [key, group] : marks) group.clear();
@@ -268,8 +329,9 @@ struct QtPlotSet::RasterSink {
   void Set(int x, int y, quint32 argb) { reinterpret_cast<quint32*>(bits + y * stride)[x] = argb; }
   static int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
-  void Line(QRgb color, const QPointF& from, const QPointF& to) {
-    QPointF a = Device(from), b = Device(to);
+  void Line(QRgb color, const QPointF& from, const QPointF& to) { DeviceLine(color, Device(from), Device(to)); }
+  // A line between device pixel centres.
+  void DeviceLine(QRgb color, QPointF a, QPointF b) {
     if (!ClipSegment(inside, &a, &b)) return;
     const quint32 argb = 0xFF000000u | color;
     int x0 = std::clamp(Round(a.x()), 0, width - 1), y0 = std::clamp(Round(a.y()), 0, height - 1);
@@ -294,6 +356,77 @@ struct QtPlotSet::RasterSink {
   }
   void Mark(int style, QRgb color, const QPointF& p) { batches.marks[{style, color}].push_back(p - origin); }
 };
+
+// The chains' runs drawn straight into the cache image, in device pixels.
+class QtPlotSet::ChainRasterSink : public PlotChains::Sink {
+ public:
+  explicit ChainRasterSink(RasterSink& raster) : raster_(raster) {}
+  void Run(std::uint32_t color, int row, double a, double b) override { Block(color, row, row, a, b); }
+  void Block(std::uint32_t color, int first, int last, double a, double b) override {
+    if (a > b) std::swap(a, b);
+    first = std::max(first, 0);
+    last = std::min(last, raster_.height - 1);
+    // Columns whose centres round into [a, b]: as a line from a to b would be drawn.
+    if (first > last || !(b >= -0.5) || !(a < raster_.width - 0.5)) return;
+    const int left = RasterSink::Round(std::max(a, 0.0));
+    const int right = RasterSink::Round(std::min(b, raster_.width - 1.0));
+    const quint32 argb = 0xFF000000u | color;
+    for (int y = first; y <= last; ++y) {
+      quint32* line = reinterpret_cast<quint32*>(raster_.bits + y * raster_.stride);
+      std::fill(line + left, line + right + 1, argb);
+    }
+  }
+  void Line(std::uint32_t color, double ax, double ay, double bx, double by) override {
+    raster_.DeviceLine(static_cast<QRgb>(color), QPointF(ax, ay), QPointF(bx, by));
+  }
+
+ private:
+  RasterSink& raster_;
+};
+
+// The chains' runs as rectangles and their joins as lines for one QPainter pass (printing and
+// exporting), in widget coordinates, kept within `area` so that no coordinate is out of QPainter's
+// reach.
+class QtPlotSet::ChainPainterSink : public PlotChains::Sink {
+ public:
+  ChainPainterSink(Batches& batches, const QRectF& area) : batches_(batches), area_(area) {}
+  void Run(std::uint32_t color, int row, double a, double b) override { Block(color, row, row, a, b); }
+  void Block(std::uint32_t color, int first, int last, double a, double b) override {
+    if (a > b) std::swap(a, b);
+    a = std::max(a, area_.left());
+    b = std::min(b, area_.right());
+    if (a > b || last + 0.5 < area_.top() || first - 0.5 > area_.bottom()) return;
+    batches_.areas[static_cast<QRgb>(color)].emplace_back(a - 0.5, first - 0.5, b - a + 1, last - first + 1);
+  }
+  void Line(std::uint32_t color, double ax, double ay, double bx, double by) override {
+    QPointF a(ax, ay), b(bx, by);
+    if (!ClipSegment(area_, &a, &b)) return;
+    if (a == b) {
+      batches_.dots[static_cast<QRgb>(color)].push_back(a);
+    } else {
+      batches_.lines[static_cast<QRgb>(color)].emplace_back(a, b);
+    }
+  }
+
+ private:
+  Batches& batches_;
+  QRectF area_;
+};
+
+void QtPlotSet::DrawChains(const QPointF& origin, qreal ratio, std::vector<double>* drawnY,
+                           PlotChains::Sink& sink) const {
+  if (chains_.Empty()) return;
+  QCPAxis* kx = keyAxis();
+  QCPAxis* vy = valueAxis();
+  const double x0 = kx->coordToPixel(0.0), xs = kx->coordToPixel(1.0) - x0;
+  const double y0 = vy->coordToPixel(0.0), ys = vy->coordToPixel(1.0) - y0;
+  if (ys == 0.0) return;
+  const PlotChains::Pixels pixels{(x0 - origin.x()) * ratio, xs * ratio, (y0 - origin.y()) * ratio, ys * ratio};
+  // The y shown, and a pixel or two beyond, whose spans may reach into the picture.
+  const QCPRange shown = vy->range();
+  const double margin = 2.0 / std::abs(ys);
+  chains_.Draw(pixels, shown.lower - margin, shown.upper + margin, drawnY, sink);
+}
 
 template <typename Sink>
 void QtPlotSet::Walk(const QRect& clip, std::size_t from, Sink& sink) const {
@@ -363,6 +496,12 @@ void QtPlotSet::Walk(const QRect& clip, std::size_t from, Sink& sink) const {
 void QtPlotSet::Paint(QPainter* painter) const {
   const Batches& b = batches_;
   painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->setPen(Qt::NoPen);
+  for (const auto& [color, group] : b.areas) {
+    if (group.empty()) continue;
+    painter->setBrush(QColor::fromRgb(color));
+    painter->drawRects(group.data(), static_cast<int>(group.size()));
+  }
   painter->setBrush(Qt::NoBrush);
   for (const auto& [color, group] : b.lines) {
     if (group.empty()) continue;
@@ -398,6 +537,9 @@ void QtPlotSet::draw(QCPPainter* painter) {
   if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->modes().testFlag(QCPPainter::pmNoCaching)) {
     PainterSink sink{batches_};
     Walk(clip, 0, sink);
+    ChainPainterSink chainSink(batches_, QRectF(clip).adjusted(-2, -2, 2, 2));
+    std::vector<double> drawnY;
+    DrawChains(QPointF(0, 0), 1.0, &drawnY, chainSink);
     Paint(painter);
     return;
   }
@@ -409,9 +551,10 @@ void QtPlotSet::draw(QCPPainter* painter) {
     cacheView_ = view;
     cacheValid_ = true;
     cachedPlots_ = 0;
+    drawnY_.clear();
   }
+  RasterSink sink(&cache_, clip.topLeft(), &batches_);
   if (cachedPlots_ < plots_.size()) {
-    RasterSink sink(&cache_, clip.topLeft(), &batches_);
     Walk(clip, cachedPlots_, sink);
     cachedPlots_ = plots_.size();
     if (batches_.HasMarks()) {
@@ -419,6 +562,8 @@ void QtPlotSet::draw(QCPPainter* painter) {
       Paint(&marks);
     }
   }
+  ChainRasterSink chainSink(sink);
+  DrawChains(clip.topLeft(), view.pixelRatio, &drawnY_, chainSink);
   painter->drawImage(clip.topLeft(), cache_);
 }
 

@@ -1,10 +1,13 @@
 // All the plots of one graph control, drawn as one plottable. The system adds a two-point segment per
 // trace for every bin, so a long run leaves hundreds of thousands of tiny plots on a graph; one
 // QCustomPlot plottable each would not survive that. Here every plot is a record in one array and
-// its points live in one shared point array. Drawing keeps an image of what is already drawn and adds
-// only the new plots to it while the axes, the size and the set of plots stay the same; lines go into
-// that image pixel by pixel, since QPainter's cost per line is too high for a full redraw of a long
-// run. How each plot style is drawn: see platform/plot_rules.h.
+// its points live in one shared point array, except the long runs of segments that each go on from
+// the last (the XY graph's traces): those are taken into chains of envelopes (platform/plot_chains.h),
+// which hold a month in bounded memory and draw it from the spans that cover the pixels. Drawing keeps
+// an image of what is already drawn and adds only what is new to it while the axes, the size and the
+// set of plots stay the same; lines go into that image pixel by pixel, since QPainter's cost per line
+// is too high for a full redraw of a long run. How each plot style is drawn: see
+// platform/plot_rules.h.
 #pragma once
 
 #include <qcustomplot.h>
@@ -13,13 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <map>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/plot_chains.h"
 #include "platform/plot_rules.h"
 
 // Storage of the plot arrays. An hour of a meter is tens of megabytes of points; arrays that size are
@@ -43,22 +47,28 @@ class QtPlotSet : public QCPAbstractPlottable {
  public:
   QtPlotSet(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
-  // Adds a plot and returns its handle (> 0), or 0 when the control holds `kMaxPoints` already. The
-  // style must be valid (plot_rules::ValidPlotStyle).
+  // Adds a plot and returns its handle (> 0), or 0 when the control holds `kMaxPoints` already in
+  // plots outside chains. The style must be valid (plot_rules::ValidPlotStyle).
   int Add(const double* x, const double* y, int count, const PlotStyle& style, QRgb color);
-  // false when there is no plot with that handle.
+  // false when there is no plot with that handle, or when it went into a chain that no longer holds
+  // every point of it (it is then part of the chain's summary, as a wiped plot would be gone).
   bool Remove(int handle);
   void Clear();
-  int Count() const { return live_; }
-  std::size_t PointCount() const { return points_.size(); }
+  int Count() const { return live_ + static_cast<int>(chains_.PlotCount()); }
+  std::size_t PointCount() const { return points_.size() + static_cast<std::size_t>(chains_.PointCount()); }
+  const PlotChains& Chains() const { return chains_; }
 
-  // Plots in the order they were added, for saving the panel state.
+  // The plots for saving the panel state: the ordinary ones in the order they were added, then each
+  // chain as one line (see PlotChains::ForEachChain).
   struct PlotView {
     QRgb color;
     PlotStyle style;
     const QPointF* points;
     int count;
   };
+  // One at a time: a chain's line lives only during its call.
+  template <typename Fn>
+  void ForEachPlot(Fn&& fn) const;
   std::vector<PlotView> Plots() const;
 
   // Smallest and largest x and y of all points plotted, for autoscaling; kept up to date as plots are
@@ -94,6 +104,7 @@ class QtPlotSet : public QCPAbstractPlottable {
     std::unordered_map<QRgb, std::vector<QLineF>> lines;
     std::unordered_map<QRgb, std::vector<QPointF>> dots;
     std::map<std::pair<int, QRgb>, std::vector<QPointF>> marks;
+    std::unordered_map<QRgb, std::vector<QRectF>> areas;  // the runs of chains
     void Clear();
     bool HasMarks() const;
   };
@@ -109,15 +120,21 @@ class QtPlotSet : public QCPAbstractPlottable {
 
   struct PainterSink;
   struct RasterSink;
+  class ChainPainterSink;
+  class ChainRasterSink;
 
   View CurrentView(const QCPPainter* painter) const;
   // Hands the lines, dots and marks of plots_[from, end) that fall in `clip` to the sink.
   template <typename Sink>
   void Walk(const QRect& clip, std::size_t from, Sink& sink) const;
+  // Draws the chains from the y each group was last drawn to: columns and rows are the axes' pixels,
+  // times `ratio`, less `origin`.
+  void DrawChains(const QPointF& origin, qreal ratio, std::vector<double>* drawnY, PlotChains::Sink& sink) const;
   // Draws what the batches hold.
   void Paint(QPainter* painter) const;
   void Compact();
   void RecomputeBounds() const;
+  bool RemoveFromChain(int handle);
 
   template <typename T>
   using Array = std::vector<T, PlotArrayAllocator<T>>;
@@ -129,12 +146,29 @@ class QtPlotSet : public QCPAbstractPlottable {
   mutable plot_rules::DataBounds xBounds_, yBounds_;
   mutable bool boundsStale_ = false;  // a removal may have shrunk them
   mutable Batches batches_;
+  PlotChains chains_;
+  mutable std::vector<std::vector<QPointF>> outlines_;  // what Plots() gave for the chains
 
   QImage cache_;
   View cacheView_;
   bool cacheValid_ = false;
   std::size_t cachedPlots_ = 0;  // plots_ [0, cachedPlots_) are in the image
+  std::vector<double> drawnY_;   // per group of chains: the y up to which it is in the image
 };
+
+template <typename Fn>
+void QtPlotSet::ForEachPlot(Fn&& fn) const {
+  for (const Plot& plot : plots_) {
+    if (!plot.removed) fn(PlotView{plot.color, plot.Style(), points_.data() + plot.first, plot.count});
+  }
+  std::vector<QPointF> line;
+  chains_.ForEachChain([&](std::uint32_t color, const std::vector<double>& x, const std::vector<double>& y) {
+    line.resize(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) line[i] = QPointF(x[i], y[i]);
+    fn(PlotView{static_cast<QRgb>(color), PlotStyle{VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0}, line.data(),
+                static_cast<int>(line.size())});
+  });
+}
 
 namespace plot_array {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
