@@ -1,6 +1,8 @@
 // The real program on the Qt backend (offscreen), driven through its own widgets as a user would:
 //   1. idle with the demonstration meter open (a simulator on a pseudo-terminal as COM1): CPU share;
-//   2. a live run from that meter: CPU share while it waits for and shows the meter's frames;
+//   2. a live run from that meter: CPU share while it waits for and shows the meter's frames; then the
+//      same with "Corrected values" checked (temperature-salinity and proportional scattering correction
+//      of every record on its way to the views);
 //   3. one hour of the nine-wavelength meter (a data file) replayed through the XY graph, three times:
 //      wall time, against `marsolt-cli dump` of the same file measured in the same run (the floor:
 //      the least that reading the file takes).
@@ -8,8 +10,9 @@
 //        program_bench --tour DIR [SECONDS]
 //   On a real display (run it under Xvfb), a tour for screenshots: the window idle, the configuration
 //   editor, the self-check panel (its report saved as self-check.rpt), each of the six
-//   views during a live run of SECONDS (default 20) fitted with the all-channels button, and the XY
-//   graph after a replay of the hour; each picture is written to DIR (the screen, with ImageMagick's
+//   views during a live run of SECONDS (default 20) fitted with the all-channels button, the XY
+//   graph after a replay of the hour, the Corrections dialog, and the XY graph and the a/c spectrum
+//   after the replay with corrected values; each picture is written to DIR (the screen, with ImageMagick's
 //   `import -window root`, and the window itself as Qt draws it).
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -207,8 +210,7 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   driver.Add(Picture(dir, "edit-configuration"));
   driver.Add(Click("Cancel"));
   driver.Add(WaitFor(0.5));
-  driver.Add(Click("Diagnostics"));  // the panel's button puts the item in the File menu
-  driver.Add(Choose("Diagnostics..."));
+  driver.Add(Click("Diagnostics"));  // starts the self-check, and puts it in the File menu
   driver.Add(WaitFor(seconds));
   driver.Add(Picture(dir, "self-check"));
   driver.Add(Click("Done"));
@@ -243,7 +245,28 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   driver.Add(Click("All channels"));
   driver.Add(WaitFor(1.0));
   driver.Add(Picture(dir, "after-replay"));
-  // The acquisition set-up popup, then printing the window: with no printer, to a PDF file.
+  // The corrections: their dialog (left with Cancel), then the same replay and the a/c spectrum with
+  // corrected values (the settings beside the data file ask for the meter's temperature and the
+  // proportional scattering correction).
+  driver.Add(Choose("C&orrections..."));
+  driver.Add(WaitFor(1.0));
+  driver.Add(Picture(dir, "corrections-dialog"));
+  driver.Add(Click("Cancel"));
+  driver.Add(WaitFor(0.5));
+  driver.Add(Choose("&Corrected values"));
+  for (const char* view : {"&XY graph", "&a/c spectrum graph"}) {
+    driver.Add(Choose(view));
+    driver.Add(WaitFor(0.5));
+    driver.Add(Click("F1 to start"));
+    driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; });
+    driver.Add([] { return ButtonLabelled("F1 to start") != nullptr; });
+    driver.Add(Click("All channels"));
+    driver.Add(WaitFor(1.0));
+    driver.Add(Picture(dir, std::string("corrected-replay-") + (view[1] == 'X' ? "xy" : "ac-spectrum")));
+  }
+  driver.Add(Choose("&Corrected values"));
+  driver.Add(Choose("&XY graph"));
+  // The acquisition set-up popup, then printing the graph: with no printer, to a PDF file.
   driver.Add(Choose("A&cquisition set-up..."));
   driver.Add(WaitFor(1.0));
   driver.Add(Picture(dir, "acquisition-setup"));
@@ -256,7 +279,7 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     if (!dialog) return false;
     dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
-    dialog->printer()->setOutputFileName(QString::fromStdString(dir + "/window.pdf"));
+    dialog->printer()->setOutputFileName(QString::fromStdString(dir + "/graph.pdf"));
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     return true;
   });
@@ -352,6 +375,14 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   for (int i = 0; i < 100 && !std::filesystem::exists(tty); ++i) usleep(50'000);
+  // Corrections as a user would set them, beside the meter's configuration and the data file: the meter's
+  // own temperature, 35 PSU, calibrated at 20 degrees, proportional scattering correction; not shown
+  // until "Corrected values" is checked.
+  for (const std::string& file : {device, data}) {
+    std::string settings = file.substr(0, file.rfind('.')) + ".COR";
+    std::ofstream(settings) << "[Corrections]\nShow=0\nTemperature=meter\nSalinity=35\nReferenceTemperature=20\n"
+                               "Scattering=proportional\n";
+  }
   std::ofstream(dir / "Marsolt.ini") << "[General]\nDevice=" << device << "\nPort=COM1\nDataDirectory=" << dir.string()
                                      << "/\n[Ports]\nCOM1=" << tty << "\n";
 
@@ -363,7 +394,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double idleShare = -1.0, runShare = -1.0, dataIdleShare = -1.0;
+  double idleShare = -1.0, runShare = -1.0, correctedShare = -1.0, dataIdleShare = -1.0;
   std::vector<double> replays;
   auto replayStart = std::make_shared<Clock::time_point>();
   auto replayCpu = std::make_shared<double>(0.0);
@@ -392,6 +423,14 @@ int main(int argc, char** argv) {
   AddCpuMeasurement(driver, cpuSeconds, &runShare);
   driver.Add(Click("F2 to stop"));
   driver.Add(AnswerFileDialog(""));  // the recording is not kept
+  // The same live run with every record corrected on its way to the views.
+  driver.Add(Choose("&Corrected values"));
+  driver.Add(Click("F1 to start"));
+  driver.Add(WaitFor(3.0));
+  AddCpuMeasurement(driver, cpuSeconds, &correctedShare);
+  driver.Add(Click("F2 to stop"));
+  driver.Add(AnswerFileDialog(""));
+  driver.Add(Choose("&Corrected values"));
   driver.Add(Choose("Open &data file..."));
   driver.Add(AnswerFileDialog(data));
   driver.Add([] { return OpenFileDialog() == nullptr; });
@@ -425,6 +464,8 @@ int main(int argc, char** argv) {
 
   std::printf("idle, demonstration meter open:   %5.2f %% of a core\n", 100.0 * idleShare);
   std::printf("live run of the demonstration:    %5.2f %% of a core\n", 100.0 * runShare);
+  std::printf("the same, corrected values shown: %5.2f %% of a core (the correction: %+.2f points)\n",
+              100.0 * correctedShare, 100.0 * (correctedShare - runShare));
   std::printf("idle, data file open:             %5.2f %% of a core\n", 100.0 * dataIdleShare);
   std::printf("floor: marsolt-cli dump of the hour (21,590 bins): %.3f s (best of 3)\n", dump);
   for (std::size_t i = 0; i < replays.size(); ++i) {

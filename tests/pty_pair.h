@@ -32,6 +32,10 @@ class PtyPair {
       master_ = slave_ = -1;
     }
     slavePath_ = name;
+    // Programs the test starts must not hold the line open: the far end's hang-up would not reach them.
+    for (int fd : {master_, slave_}) {
+      if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
   }
   ~PtyPair() {
     CloseMaster();

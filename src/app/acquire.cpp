@@ -104,6 +104,9 @@ Poll PollUser(Display& display, ReplayPacer& pacer) {
   int control = 0;
   Poll result = Poll::Nothing;
   if (GetUserEvent(0, &panel, &control)) {
+    // Closing the window: the user is asked whether to stop the run and leave.
+    const bool closing = panel == MainMenuBarID && control == MENUBAR_FILE_EXIT;
+    if (closing) return Main_ExitDuringRun() ? Poll::Stop : Poll::Handled;
     if (panel == MainPanelID && control == PANEL_STARTSTOP) return Poll::Stop;
     if (panel == MainPanelID && control == PANEL_PACE) {
       pacer.PaceChanged();

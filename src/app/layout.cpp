@@ -68,6 +68,10 @@ void Layout_Init() {
   GetCtrlAttribute(MainPanelID, PANEL_GRAPH_ACSPECT, ATTR_WIDTH, &origGphWt);
   oldPnlHt = origPnlHt;
   oldPnlWt = origPnlWt;
+  // The layout never shrinks below the start-up size, so a smaller window would cut off the channel
+  // buttons and the zoom controls: the window cannot be made smaller.
+  SetPanelAttribute(MainPanelID, ATTR_MIN_HEIGHT, origPnlHt);
+  SetPanelAttribute(MainPanelID, ATTR_MIN_WIDTH, origPnlWt);
 }
 
 void CheckPanelSize() {

@@ -6,7 +6,8 @@
 // The main panel's and the graphs' size at start-up, and the panel size last laid out.
 extern int origPnlWt, origPnlHt, origGphWt, origGphHt, oldPnlWt, oldPnlHt;
 
-// Remembers the main panel's size and the graph area's size at start-up.
+// Remembers the main panel's size and the graph area's size at start-up; the window cannot be made
+// smaller than that.
 void Layout_Init();
 // Lays the main panel out again when its size changed since the last layout.
 void CheckPanelSize();

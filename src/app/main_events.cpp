@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "app/acquire.h"
 #include "app/layout.h"
+#include "app/print_graph.h"
 #include "app/program.h"
 #include "app/startup.h"
-#include "app/acquire.h"
+#include "app/corrections_dialog.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -28,12 +30,16 @@ constexpr int kMenuItems[] = {
     MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,      MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
     MENUBAR_GRAPH_STRIP,    MENUBAR_GRAPH_TEMP,      MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
     MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
-    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE};
+    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE, MENUBAR_GRAPH_CORRECTED, MENUBAR_SETTINGS_CORRECTIONS};
 
 // Longest sleep of an idle pass. Anything that comes to the window (a click, a key, a resize, a
 // redraw, bytes on the meter's line) ends it at once, so it only bounds how long a wake-up that
 // never came could be missed; short sleeps would cost a sleeping program its share of a core.
 constexpr double kIdleWaitSeconds = 1.0;
+
+// Set when the user closed the window during a run and chose to stop it: the program ends once the
+// run is over.
+bool exitAfterRun = false;
 
 bool IsChannelButton(int control) { return control >= PANEL_CHAN1 && control <= PANEL_CHAN20; }
 
@@ -60,6 +66,15 @@ void SaveDisplaySettings(Display& display) {
   if (!told) Error_ReportFile(result);
   Error_ClearFile();
   told = true;
+}
+
+// The Diagnostics button is the twin of the Diagnostics menu item: dimmed whenever the item is, and
+// also before the item exists.
+void DimDiagnostics(bool dimmed) {
+  SetDimmed(diagnosticsItem, dimmed);
+  int now = 0;
+  if (MainPanelID <= 0 || GetCtrlAttribute(MainPanelID, PANEL_DIAGENABLE, ATTR_DIMMED, &now) < 0) return;
+  if ((now != 0) != dimmed) SetCtrlAttribute(MainPanelID, PANEL_DIAGENABLE, ATTR_DIMMED, dimmed ? 1 : 0);
 }
 
 void ShowGraphAndSave(Display& display, int type) {
@@ -137,7 +152,7 @@ void Menu_Enable(int item, int on) {
     return;
   }
   for (int each : kMenuItems) SetDimmed(each, on == 0);
-  SetDimmed(diagnosticsItem, on == 0);
+  DimDiagnostics(on == 0);
 }
 
 void Menu_CheckItem(int item, int on) {
@@ -168,7 +183,7 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       break;
     case MENUBAR_GRAPH_SAVE: SavePanel(MainPanelID); break;
     case MENUBAR_GRAPH_PRINT:
-      if (PrintPanel(MainPanelID) < 0) Error_Report(ERR_PRINT_FAILED);
+      if (PrintCurrentGraph(display) < 0) Error_Report(ERR_PRINT_FAILED);
       break;
     case MENUBAR_SETTINGS_GRAPH:
     case MENUBAR_SETTINGS_AXES: {
@@ -188,6 +203,12 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       } else {
         Error_Report(result);
       }
+      break;
+    }
+    case MENUBAR_GRAPH_CORRECTED: Corrections_Toggle(display); break;
+    case MENUBAR_SETTINGS_CORRECTIONS: {
+      const int result = Corrections_Configure(display);
+      if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
       break;
     }
     default:
@@ -225,15 +246,16 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   SetDimmed(MENUBAR_SETTINGS_GRAPH, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_AXES, !haveSource);
   SetDimmed(MENUBAR_SETTINGS_ACQUIRE, !haveSource);
+  Corrections_EnableMenus(haveSource);
   // Only a recording still in the scratch file can be saved: once saved (at the end of its run) it
   // is gone from there, and saving it again could only fail.
   SetDimmed(MENUBAR_FILE_SAVEDATA, !haveSource || display.samplesPlotted <= 0 || !display.dataFile ||
                                        GetFileInfo(kDataFileScratchName, nullptr) != 1);
   if (haveSource) {
     SetDimmed(MENUBAR_GRAPH_DEPTH, currentSource->HasDepth() == 0);
-    SetDimmed(diagnosticsItem, currentSource->HasDiagnostics() == 0);
+    DimDiagnostics(currentSource->HasDiagnostics() == 0);
   } else {
-    SetDimmed(diagnosticsItem, true);
+    DimDiagnostics(true);
   }
   // The pace control speaks only to replays.
   const int paceDimmed = haveSource && Acquire_IsReplay(*currentSource) ? 0 : 1;
@@ -265,13 +287,23 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
       PromptOpenSource(display, currentSource, SOURCE_DEVICE);
     } else {
       Acquire_Run(display);
+      if (exitAfterRun && quit) *quit = 1;
+      exitAfterRun = false;
     }
   } else if (control == PANEL_DIAGENABLE) {
+    // The first press also puts the self-check in the File menu, where it stays.
     if (diagnosticsItem <= 0) {
       const int item = NewMenuItem(MainMenuBarID, MENUBAR_FILE, "Diagnostics...", MENUBAR_FILE_SEP2);
       if (item > 0) diagnosticsItem = item;
     }
+    RunDiagnostics(currentSource);
   } else {
     Main_HandleEvent(display, control);
   }
+}
+
+bool Main_ExitDuringRun() {
+  if (ConfirmPopup("", "A run is in progress.  Stop it and exit?") != 1) return false;
+  exitAfterRun = true;
+  return true;
 }

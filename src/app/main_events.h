@@ -22,5 +22,8 @@ void Main_HandleEvent(Display& display, int control);
 // One pass of the idle event loop: the Start/Stop face and the menu enabling follow the current source,
 // then one pending user event (without waiting) is handled.
 void Main_Pass(Display& display, Source*& currentSource, int* quit);
+// The user closed the window (or chose Exit) during a run: asks whether to stop the run. On Yes the
+// run is to stop (with the usual offer to save its recording) and the program ends after it: true.
+bool Main_ExitDuringRun();
 int SetCtrlDbl(int panel, int control, double value);
 int GetCtrlDbl(int panel, int control, double* value);

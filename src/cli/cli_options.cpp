@@ -8,36 +8,41 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/output_target.h"
 #include "core/error.h"
 #include "core/status.h"
 
+std::string OneLine(const std::string& text) {
+  std::string line;
+  line.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      line += escaped;
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 void SayReason(const std::string& name, const std::string& reason) {
-  std::fprintf(stderr, "marsolt-cli: %s: %s\n", name.c_str(), reason.c_str());
+  std::fprintf(stderr, "marsolt-cli: %s: %s\n", OneLine(name).c_str(), OneLine(reason).c_str());
 }
 
 void SayErrno(const std::string& name, int error) { SayReason(name, std::strerror(error)); }
 
 int CheckWritable(const std::string& path, bool force) {
-  std::error_code ignored;
-  if (std::filesystem::exists(path, ignored)) {
-    if (!force) {
-      SayReason(path, "the file exists (--force replaces it)");
-      return ERR_CANT_OPEN_FILE;
-    }
-    if (::access(path.c_str(), W_OK) != 0) {
-      SayErrno(path, errno);
-      return ERR_CANT_OPEN_FILE;
-    }
-    return SUCCESS;
-  }
-  // A new file: its folder must be there and writable (the reason is named before anything starts).
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty()) parent = ".";
-  if (::access(parent.c_str(), W_OK | X_OK) != 0) {
-    SayErrno(path, errno);
-    return ERR_CANT_OPEN_FILE;
-  }
-  return SUCCESS;
+  OutputTarget target;
+  return CheckOutput(path, force, {}, &target);
 }
 
 int CheckReadable(const std::string& path) {
@@ -60,13 +65,13 @@ int FailWith(int status) {
   for (char& c : message) {
     if (c == '\n') c = ' ';
   }
-  std::fprintf(stderr, "marsolt-cli: %s [status %d]\n", message.c_str(), status);
+  std::fprintf(stderr, "marsolt-cli: %s [status %d]\n", OneLine(message).c_str(), status);
   return EXIT_FAILED;
 }
 
 int FailText(const std::string& text) {
-  std::fprintf(stderr, "marsolt-cli: %s\n", text.c_str());
+  std::fprintf(stderr, "marsolt-cli: %s\n", OneLine(text).c_str());
   return EXIT_FAILED;
 }
 
-void Warn(const std::string& text) { std::fprintf(stderr, "marsolt-cli: warning: %s\n", text.c_str()); }
+void Warn(const std::string& text) { std::fprintf(stderr, "marsolt-cli: warning: %s\n", OneLine(text).c_str()); }

@@ -38,7 +38,8 @@ int CheckReadable(const std::string& path);
 
 // An output file named on the command line: SUCCESS when it does not exist yet or `force` allows
 // replacing it and its folder can take it; otherwise a line naming the file and the reason, and
-// ERR_CANT_OPEN_FILE (a finished recording is never overwritten by mistake).
+// ERR_CANT_OPEN_FILE (a finished recording is never overwritten by mistake). CheckOutput
+// (output_target.h) does the same and also keeps the command's inputs from being the output.
 int CheckWritable(const std::string& path, bool force);
 
 // Prints "marsolt-cli: MESSAGE [status CODE]" on standard error and returns EXIT_FAILED. MESSAGE is the
@@ -55,3 +56,7 @@ void SayReason(const std::string& name, const std::string& reason);
 void SayErrno(const std::string& name, int error);
 // Prints a warning line "marsolt-cli: warning: TEXT" on standard error.
 void Warn(const std::string& text);
+// `text` made fit for one line of standard error: a line break, a tab or another control character
+// in a file or port name is shown as a C escape ("\n", "\t", "\x1b"), so that a name cannot split
+// the line or end it early. Every line above goes through it.
+std::string OneLine(const std::string& text);

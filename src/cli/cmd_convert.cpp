@@ -4,19 +4,21 @@
 
 #include "cli/commands.h"
 #include "cli/meter_session.h"
+#include "cli/output_target.h"
 #include "core/status.h"
 
 namespace {
 
 int RunConvert(const CliOptions& options) {
-  const std::string output = *options.Get("output");
-  int status = CheckWritable(output, options.Has("force"));
+  const std::string device = *options.Get("device");
+  const std::string raw = *options.Get("raw");
+  OutputTarget output;
+  int status = CheckOutput(*options.Get("output"), options.Has("force"), {device, raw}, &output);
   // The capture is the meter's port: a missing one is named here, with the reason.
-  if (status == SUCCESS) status = CheckReadable(*options.Get("raw"));
+  if (status == SUCCESS) status = CheckReadable(raw);
   if (status != SUCCESS) return FailWith(status);
   MeterSession session;
-  status =
-      session.Start(*options.Get("device"), *options.Get("raw"), output, static_cast<int>(options.Whole("binsize", 1)));
+  status = session.Start(device, raw, output, static_cast<int>(options.Whole("binsize", 1)));
   if (status != SUCCESS) return FailWith(status);
 
   for (;;) {

@@ -35,8 +35,9 @@ int RunDiagnose(const CliOptions& options) {
   auto diagnose = [&](auto* meter) {
     if (!source->HasDiagnostics()) {
       source->Close();
-      return FailText("the configuration " + *device +
-                      " does not enable the self-check (structure version below 2 or minRCounts 0)");
+      SayReason(*device,
+                "the configuration does not enable the self-check (structure version below 2 or minRCounts 0)");
+      return FailWith(ERR_BAD_CONFIG_FORMAT);
     }
     std::unique_ptr<DiagData> data = DiagData_New();
     if (!data) {
@@ -75,7 +76,8 @@ int RunDiagnose(const CliOptions& options) {
   if (auto* quorl = dynamic_cast<QuorlMeter*>(source.get())) return diagnose(quorl);
   if (auto* zephyl = dynamic_cast<ZephylMeter*>(source.get())) return diagnose(zephyl);
   source->Close();
-  return FailText("the meter " + *device + " describes has no self-check");
+  SayReason(*device, "the meter it describes has no self-check");
+  return FailWith(ERR_BAD_DEVICE_TYPE);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
+#include "files/data_file.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ int RunDump(const CliOptions& options) {
       // dump with bin size 1 gives the file's own record lines.
       if (line->text[0] == '\t') std::memmove(line->text, line->text + 1, std::strlen(line->text));
       status = SourceLine_Write(stdout, *line);
+    }
+  }
+  // A replay ends at a damaged record line; the line is named (export goes on past it).
+  if (status == ERR_READ_FAILED) {
+    if (auto* dataFile = dynamic_cast<DataFile*>(file.get())) {
+      SayReason(options.Positional()[0], "line " + std::to_string(dataFile->LineNumber()) + " is not a record line");
     }
   }
   file->Close();

@@ -23,10 +23,12 @@
 
 #include "cli/commands.h"
 #include "cli/data_file_input.h"
+#include "cli/data_file_records.h"
 #include "cli/export_layout.h"
 #include "cli/export_metadata.h"
 #include "cli/export_recording.h"
 #include "cli/export_writer.h"
+#include "cli/output_target.h"
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
@@ -49,26 +51,20 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-// Reads every record of `file` and hands it to `take`; SUCCESS at the end of the file.
+// Hands every record to `take`, damaged record lines skipped; SUCCESS at the end of the file.
 template <class Take>
-int EachRecord(Source& file, SourceLine& line, Take take) {
+int EachRecord(DataFileRecords& records, SourceLine& line, Take take) {
   for (;;) {
-    int status = file.Read(line);
-    if (status == ERR_NO_DATA) continue;
+    int status = records.Next(line);
     if (status == ERR_UNEXPECTED_EOF) return SUCCESS;
     if (status != SUCCESS) return status;
-    if (line.status == ERR_RECORD_LOST) continue;
     status = take(line);
     if (status != SUCCESS) return status;
   }
 }
 
-int ToCsv(Source& file, SourceLine& line, const Recording& recording, const std::string& output) {
-  FILE* out = std::fopen(output.c_str(), "w");
-  if (!out) {
-    SayErrno(output, errno);
-    return ERR_CANT_OPEN_FILE;
-  }
+// Writes into `out` (opened and locked by the caller, closed here).
+int ToCsv(DataFileRecords& file, SourceLine& line, const Recording& recording, FILE* out, const std::string& output) {
   const bool dated = recording.timeBase != TimeBase::kUnknown;
   std::string header = dated ? "time" : "time (s)";
   for (const ExportTrace& trace : recording.traces) {
@@ -102,7 +98,7 @@ int ToCsv(Source& file, SourceLine& line, const Recording& recording, const std:
 // An archive format: the writer of export_writer.h fed with every record.
 // *made tells whether the output was made, and so is to be removed if the export fails: one that could
 // not be made is somebody else's (held by another program, or there already).
-int ToArchive(const std::string& format, Source& file, SourceLine& line, const ExportLayout& layout,
+int ToArchive(const std::string& format, DataFileRecords& file, SourceLine& line, const ExportLayout& layout,
               const ExportMetadata& metadata, const std::string& output, OutputMode mode, bool* made) {
   std::unique_ptr<ExportWriter> writer;
   int status = NewExportWriter(format, layout, metadata, output, mode, made, &writer);
@@ -123,9 +119,11 @@ int RunExport(const CliOptions& options) {
     }
     utcOffset = minutes;
   }
-  const std::string output = *options.Get("output");
-  int status = CheckWritable(output, options.Has("force"));
+  const std::string input = options.Positional()[0];
+  OutputTarget target;
+  int status = CheckOutput(*options.Get("output"), options.Has("force"), {input}, &target);
   if (status != SUCCESS) return FailWith(status);
+  const std::string& output = target.path;
   ExportMetadata metadata;
   if (const auto path = options.Get("metadata")) {
     if (format == "csv") {
@@ -136,19 +134,23 @@ int RunExport(const CliOptions& options) {
     }
   }
   std::unique_ptr<Source> file;
-  status = OpenDataFile(options.Positional()[0], file);
+  status = OpenDataFile(input, file);
   if (status != SUCCESS) return FailWith(status);
   Recording recording;
-  status = DescribeRecording(*file, options.Positional()[0], &recording);
+  status = DescribeRecording(*file, input, &recording);
   if (status == SUCCESS) TieToUtc(utcOffset, &recording);
   auto line = SourceLine_New(recording.traceCount);
-  bool made = true;
+  bool made = false;
   if (status == SUCCESS && !line) status = ERR_OUT_OF_MEMORY;
   if (status == SUCCESS) status = file->SetBinsize(1);
+  DataFileRecords records(*file, input);
   if (status == SUCCESS) {
     line->count = recording.traceCount;
     if (format == "csv") {
-      status = ToCsv(*file, *line, recording, output);
+      // The output is made (or, with --force, emptied) only now, and stays locked while it is written.
+      FILE* out = OpenOutputTarget(target);
+      made = out != nullptr;
+      status = out ? ToCsv(records, *line, recording, out, output) : ERR_CANT_OPEN_FILE;
     } else {
       const ExportLayout layout = BuildExportLayout(recording, metadata, format, output);
       const std::string refusal = ExportRefusal(format, layout, metadata);
@@ -160,9 +162,9 @@ int RunExport(const CliOptions& options) {
         Warn(recording.path + " has no recording metadata (" + RecordingMetadata::PathFor(recording.path) +
              ") and no --utc-offset was given: its times are the recording computer's local time");
       }
-      status = ToArchive(format, *file, *line, layout, metadata, output,
-                         options.Has("force") ? OutputMode::Replace : OutputMode::New, &made);
+      status = ToArchive(format, records, *line, layout, metadata, output, target.mode, &made);
     }
+    if (status == SUCCESS) status = records.Finish("exported");
   }
   file->Close();
   if (status != SUCCESS) {

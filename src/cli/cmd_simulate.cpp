@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -150,7 +150,7 @@ int ToSerialPort(Simulator& simulator, const std::string& name, long baudRate, d
   int port = ComPortNumber(name);
   if (port < 0) return FailWith(RS232_ERR_INVALID_PORT);
   int status = OpenComConfig(port, nullptr, baudRate, 0, 8, 1, 4096, 4096);
-  if (status < 0) return FailWith(status);
+  if (status < 0) return FailWith(ExplainPortFailure(port, status));
   int result = RunRealTime(
       simulator, seconds,
       [&](const std::vector<uint8_t>& bytes) {
@@ -204,8 +204,7 @@ int RunSimulate(const CliOptions& options) {
   };
   // The hyperspectral meter sends the skip of its configuration unless --skip sets the meter otherwise.
   if (auto* zephyl = dynamic_cast<ZephylMeterConfig*>(config.get())) {
-    ZephylSimulator simulator(*zephyl, static_cast<int>(options.Whole("skip", zephyl->skip)), seedValue,
-                              damageEvery);
+    ZephylSimulator simulator(*zephyl, static_cast<int>(options.Whole("skip", zephyl->skip)), seedValue, damageEvery);
     clean(simulator);
     return run(simulator);
   }
@@ -236,8 +235,8 @@ CommandSpec SimulateCommand() {
            Number("seconds", "S", "seconds to send; 0 or none: until stopped", 0.0, 1.0e9),
            Whole("seed", "S", "seed of the simulated values; 1 by default", 0, LONG_MAX),
            Whole("damage", "K", "damage every K-th frame; 0 (none) by default", 0),
-           Whole("skip", "N", "hyperspectral meter: send every N-th wavelength (1 to 4); the configuration's by default",
-                 1, 4),
+           Whole("skip", "N",
+                 "hyperspectral meter: send every N-th wavelength (1 to 4); the configuration's by default", 1, 4),
            Flag("clean", "a meter in clean water: every value reads its calibrated zero"),
            Number("noise", "S", "clean water with noise S (1/m); 0.0005 by default", 0.0, 1.0e6),
            Number("drift", "D", "clean water drifted by D (1/m)", -1.0e6, 1.0e6),

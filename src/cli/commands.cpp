@@ -3,6 +3,6 @@
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {ConvertCommand(),  DumpCommand(),    ConfigCommand(),
                                                     SimulateCommand(), AcquireCommand(), ExportCommand(),
-                                                    DiagnoseCommand()};
+                                                    ProcessCommand(),  DiagnoseCommand()};
   return commands;
 }

@@ -10,4 +10,5 @@ CommandSpec ConfigCommand();
 CommandSpec SimulateCommand();
 CommandSpec AcquireCommand();
 CommandSpec ExportCommand();
+CommandSpec ProcessCommand();
 CommandSpec DiagnoseCommand();

@@ -3,6 +3,8 @@
 #include <H5public.h>
 #include <netcdf.h>
 
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cmath>
 
@@ -16,23 +18,28 @@ NetCdfExport::~NetCdfExport() {
   // After a failed write (a full disk) the HDF5 library beneath crashes when it flushes the file again,
   // at a close or at the program's exit: such a file is abandoned, and removed by the caller.
   if (id_ >= 0 && failure_ == NC_NOERR) nc_close(id_);
+  if (lock_) std::fclose(lock_);
 }
 
 int NetCdfExport::Create(ExportLayout layout, const std::string& output, OutputMode mode, bool* made,
                          std::unique_ptr<ExportWriter>* writer) {
-  // The library opens the file itself (and locks it while it writes): what another program writes is
-  // left alone rather than cut by the create.
-  if (OutputFileHeld(output)) {
-    SayReason(output, OutputFileReason(EWOULDBLOCK));
+  // The file is made (exclusively unless it is to be replaced) and locked as every output is; the
+  // library then writes it by name while the lock is held. Its own lock would meet ours, taken on
+  // another descriptor of the same file, and fail: ours already keeps every other writer out.
+  int error = 0;
+  FILE* lock = OpenOutputFile(output, mode, &error);
+  if (!lock) {
+    SayReason(output, OutputFileReason(error));
     return ERR_CANT_OPEN_FILE;
   }
+  ::setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);
   // HDF5 closes its open files at the program's exit; an abandoned one must stay closed for good. Only
   // possible before the library starts, which the first NetCDF call does.
   H5dont_atexit();
   std::unique_ptr<NetCdfExport> file(new NetCdfExport(std::move(layout), output));
-  const int flags = NC_NETCDF4 | (mode == OutputMode::New ? NC_NOCLOBBER : NC_CLOBBER);
-  if (!file->Ok(nc_create(output.c_str(), flags, &file->id_))) return file->Fail();
+  file->lock_ = lock;
   *made = true;
+  if (!file->Ok(nc_create(output.c_str(), NC_NETCDF4 | NC_CLOBBER, &file->id_))) return file->Fail();
   const int status = file->Define();
   if (status != SUCCESS) return status;
   *writer = std::move(file);

@@ -3,6 +3,7 @@
 // of records at a time so that memory does not grow with the recording's length.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ class NetCdfExport : public ExportWriter {
   bool Flush();
 
   const std::string path_;
+  // The output opened through output_file.h, held open only for its lock: the library writes the file
+  // by name, and no other writer may take it meanwhile.
+  FILE* lock_ = nullptr;
   int id_ = -1;
   int failure_ = 0;
   int timeVar_ = -1;

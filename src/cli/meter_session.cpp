@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -16,12 +18,30 @@
 #include "core/status.h"
 #include "files/data_file.h"
 #include "files/meter_config.h"
+#include "input/meter.h"
+
+std::string PathLengthWarning(double pathLength) {
+  if (std::isnan(pathLength)) return "the path length is not a number, so every value is logged as nan";
+  if (std::isinf(pathLength)) {
+    return "the path length is infinite, so every value is logged as its pure-water offset alone";
+  }
+  if (pathLength == 0.0) return "the path length is 0, so every value is logged as 0";
+  if (pathLength < 0.0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the path length is below 0 (%g m), so every value is logged wrong (its measured part turned "
+                  "round)",
+                  pathLength);
+    return text;
+  }
+  return "";
+}
 
 MeterSession::MeterSession() = default;
 
 MeterSession::~MeterSession() { Finish(); }
 
-int MeterSession::Start(const std::string& device, const std::string& port, const std::string& output, int binsize) {
+int MeterSession::Start(const std::string& device, const std::string& port, const OutputTarget& output, int binsize) {
   int status = OpenMeter(device, port);
   if (status == SUCCESS) status = ResetMeter();
   if (status == SUCCESS) status = OpenOutput(output, binsize);
@@ -42,10 +62,11 @@ int MeterSession::OpenMeter(const std::string& device, const std::string& port) 
   status = meter_->Open();
   if (status != SUCCESS) return status;
   meterOpen_ = true;
-  // A path length of 0 reads without complaint but makes every value 0: say so once.
+  // A path length that is no length reads without complaint but spoils every value: say so once.
   std::unique_ptr<Config> config;
-  if (!warnedPath_ && ReadDeviceConfig(device, config, nullptr) == SUCCESS && !(config->pathLength > 0.0)) {
-    Warn(device + ": the path length is not above 0, so every value is logged as 0");
+  if (!warnedPath_ && ReadDeviceConfig(device, config, nullptr) == SUCCESS) {
+    const std::string what = PathLengthWarning(config->pathLength);
+    if (!what.empty()) Warn(device + ": " + what);
     warnedPath_ = true;
   }
   return meter_->SetBinsize(binsize);
@@ -79,21 +100,32 @@ void MeterSession::CloseMeter() {
   meterOpen_ = false;
 }
 
-int MeterSession::OpenOutput(const std::string& output, int binsize) {
-  output_ = output;
+int MeterSession::OpenOutput(const OutputTarget& output, int binsize) {
+  output_ = output.path;
   int status = meter_->SetBinsize(binsize);
-  if (status == SUCCESS) status = meter_->NewDataFile(file_, output);
+  if (status == SUCCESS) status = meter_->NewDataFile(file_, output_);
   if (status == SUCCESS && !file_) status = ERR_CANT_OPEN_FILE;
   if (status == SUCCESS) status = file_->SetOrigBinsize(binsize);
   if (status == SUCCESS) {
+    file_->SetOutputMode(output.mode);
+    errno = 0;
     status = file_->OpenWrite(meter_.get());
-    if (status == ERR_CANT_OPEN_FILE) SayErrno(output, errno);
+    if (status == ERR_CANT_OPEN_FILE) {
+      if (file_->OpenError() != 0) {
+        SayOutputFailure(output_, file_->OpenError());
+      } else {
+        SayErrno(output_, errno != 0 ? errno : EIO);
+      }
+    }
   }
   if (status == SUCCESS && file_->Flush() != SUCCESS) {
-    SayErrno(output, errno);
+    SayErrno(output_, errno);
     status = ERR_WRITE_FAILED;
   }
   if (status == SUCCESS) {
+    if (watchFd_ >= 0) ::close(watchFd_);
+    watchFd_ = ::open(output_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    gone_ = false;
     goodSize_ = SizeOnDisk();
     binsAtGoodSize_ = 0;
     line_ = SourceLine_New(meter_->GetTraceCount());
@@ -107,6 +139,7 @@ int MeterSession::Step(bool flush) {
   int status = meter_->Read(*line_);
   if (status != SUCCESS) return status;
   if (line_->status == ERR_RECORD_LOST) return SUCCESS;
+  if (binHook_) binHook_(*line_);
   status = file_->WriteData(*line_);
   if (status == SUCCESS && flush) status = file_->Flush();
   if (status != SUCCESS) {
@@ -115,6 +148,7 @@ int MeterSession::Step(bool flush) {
     return ERR_WRITE_FAILED;
   }
   ++binsWritten_;
+  NotePace();
   lastTime_ = line_->time;
   if (flush) {
     // Everything written has reached the system: the file holds whole lines up to here.
@@ -127,8 +161,49 @@ int MeterSession::Step(bool flush) {
   return SUCCESS;
 }
 
+Meter* MeterSession::GetMeter() const { return meterOpen_ ? dynamic_cast<Meter*>(meter_.get()) : nullptr; }
+
+int MeterSession::CheckOnDisk() {
+  if (watchFd_ < 0) return SUCCESS;
+  struct stat written {};
+  struct stat named {};
+  if (::fstat(watchFd_, &written) != 0) return SUCCESS;
+  const bool deleted = written.st_nlink == 0;
+  const bool moved = !deleted && (::stat(output_.c_str(), &named) != 0 || named.st_dev != written.st_dev ||
+                                  named.st_ino != written.st_ino);
+  if (!deleted && !moved) return SUCCESS;
+  gone_ = true;
+  if (deleted) {
+    // Nothing of the recording is left on the disk.
+    SayReason(output_, "the file being written was deleted (or its folder removed); " + std::to_string(binsWritten_) +
+                           " bins went with it");
+    binsWritten_ = 0;
+  } else {
+    SayReason(output_, "the file being written is no longer under this name (moved or replaced)");
+  }
+  if (file_) {
+    if (file_->IsOpen()) file_->Close();
+    file_.reset();
+  }
+  return ERR_WRITE_FAILED;
+}
+
+void MeterSession::NotePace() {
+  if (line_->sampleRate > 0.0) {
+    recordPeriod_ = 1000.0 / line_->sampleRate;
+    return;
+  }
+  // A lost record only lengthens a step, and times start again after a reset: the shortest step
+  // forward is the meter's own pace.
+  if (lastTime_ < 0 || line_->time <= lastTime_) return;
+  const double step = static_cast<double>(line_->time - lastTime_) / std::max(1, meter_->GetBinsize());
+  if (shortestStep_ <= 0.0 || step < shortestStep_) shortestStep_ = step;
+  recordPeriod_ = shortestStep_;
+}
+
 int MeterSession::Sync() {
   if (!file_ || !file_->IsOpen()) return ERR_NOT_CONNECTED;
+  if (CheckOnDisk() != SUCCESS) return ERR_WRITE_FAILED;
   int status = file_->Sync();
   if (status != SUCCESS) {
     SayErrno(output_, errno);
@@ -154,6 +229,10 @@ int MeterSession::Finish() {
     KeepWholeLines();
     status = ERR_WRITE_FAILED;
   }
+  if (watchFd_ >= 0) {
+    ::close(watchFd_);
+    watchFd_ = -1;
+  }
   CloseMeter();
   return status;
 }
@@ -176,7 +255,8 @@ void MeterSession::KeepWholeLines() {
     if (file_->IsOpen()) file_->Close();
     file_.reset();
   }
-  if (goodSize_ < 0) return;  // the header itself never reached the file
+  // The header itself never reached the file, or the name now leads to another file.
+  if (goodSize_ < 0 || gone_) return;
   binsWritten_ = binsAtGoodSize_;
   const int fd = ::open(output_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return;

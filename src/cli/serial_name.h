@@ -8,3 +8,8 @@
 int ComPortNumber(const std::string& name);
 // "COM1" to "COM4" for the same.
 std::string ComPortName(const std::string& name);
+
+// After a serial port failed to open with `status`: a line naming the port's device and the reason
+// (a device that is not there, not a terminal, or not allowed), and the status to report: a device
+// that is not there is RS232_ERR_NO_PORT_FOUND, not a port taken by a printer or a modem.
+int ExplainPortFailure(int portNumber, int status);

@@ -184,6 +184,7 @@ char* WriteFixedList(char* out, const char* end, const double* values, int count
     case 1: return WriteListOf<1>(out, end, values, count, separator, done);
     case 2: return WriteListOf<2>(out, end, values, count, separator, done);
     case 5: return WriteListOf<5>(out, end, values, count, separator, done);
+    case 6: return WriteListOf<6>(out, end, values, count, separator, done);
     default: {
       int i = 0;
       for (; i < count && static_cast<std::size_t>(end - out) > kFixedTextMax; ++i) {

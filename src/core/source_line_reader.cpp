@@ -6,6 +6,7 @@
 // as scanf collects it and converted with strtod in the "C" locale, as scanf converts it.
 #include "core/source_line_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdint>
@@ -23,9 +24,27 @@ SourceLineReader::SourceLineReader(std::size_t size) : blockSize(size > 0 ? size
 
 SourceLineReader::~SourceLineReader() = default;
 
-void SourceLineReader::Attach(FILE* stream) {
+void SourceLineReader::Attach(FILE* stream, long firstLine) {
   file = stream;
   pos = end = nullptr;
+  linesBefore = firstLine;
+}
+
+long SourceLineReader::Line() const {
+  if (!block || !pos) return linesBefore;
+  return linesBefore + static_cast<long>(std::count(static_cast<const char*>(block.get()), pos, '\n'));
+}
+
+bool SourceLineReader::SkipLine() {
+  for (;;) {
+    if (pos == end && !Fill()) return false;
+    const auto* lineEnd = static_cast<const char*>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos)));
+    if (lineEnd) {
+      pos = lineEnd + 1;
+      return true;
+    }
+    pos = end;
+  }
 }
 
 bool SourceLineReader::AtEnd() { return pos == end && !Fill(); }
@@ -38,6 +57,8 @@ bool SourceLineReader::Fill() {
     block.reset(new (std::nothrow) char[blockSize]);
     if (!block) return false;
   }
+  // The block being dropped has been read to its end: its line feeds are behind us.
+  if (pos) linesBefore += static_cast<long>(std::count(static_cast<const char*>(block.get()), end, '\n'));
   const std::size_t count = std::fread(block.get(), 1, blockSize, file);
   pos = block.get();
   end = pos + count;
@@ -157,7 +178,7 @@ bool ScanDoubleSlowly(Source& source, double& value) {
 }
 
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The data files' own numbers, "[-]digits[.digits]" with at most 15 digits and no exponent, in
 // integers: digits and a power of ten up to 10^22 are both exact doubles, and one division of exact

@@ -24,12 +24,19 @@ class SourceLineReader {
   SourceLineReader(const SourceLineReader&) = delete;
   SourceLineReader& operator=(const SourceLineReader&) = delete;
 
-  // Reads `file` (not owned; null for none) from its current position on; what was read ahead is dropped.
-  void Attach(FILE* file);
+  // Reads `file` (not owned; null for none) from its current position on, which is the start of line
+  // `firstLine` of the file (counted from 1); what was read ahead is dropped.
+  void Attach(FILE* file, long firstLine = 1);
   // True when nothing is left: nothing read ahead and nothing more in the stream.
   bool AtEnd();
   // A read error of the stream.
   bool Failed() const;
+  // The number of the line the next character belongs to (after a damaged record line: the line in
+  // which the damage was found).
+  long Line() const;
+  // Drops the rest of the current line, its line feed included (after a damaged record line, so that
+  // reading can go on with the next one); false when the stream ended or failed first.
+  bool SkipLine();
 
   // The next character or EOF; Unget puts back the one just taken (never EOF).
   int Get() {
@@ -49,6 +56,8 @@ class SourceLineReader {
   bool Fill();
 
   FILE* file = nullptr;
+  // Line feeds in the blocks already used up, plus the number of the line the stream started on.
+  long linesBefore = 1;
   std::size_t blockSize;
   std::unique_ptr<char[]> block;
   const char* pos = nullptr;

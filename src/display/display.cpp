@@ -133,12 +133,14 @@ void Display::Attach(std::unique_ptr<Source> newSource) {
 
   if (!source) {
     SetDefaults();
+    correction.Reset();
     SetCtrlVal(MainPanelID, PANEL_TITLE, "(no source)");
     UpdateTimeDate(*this, nullptr, "", "", "");
     lastStatus = 0;
     SetCtrlVal(MainPanelID, PANEL_STATUS, "");
   } else {
     if (ReadConfig() != SUCCESS) SetDefaults();
+    correction.Load(*source);
     source->GetColors(colors);
 
     std::string path, drive, directory, name, id, date, time;
@@ -300,6 +302,9 @@ int Display::InitPlot() {
   for (auto& graph : graphs) {
     if (graph) graph->InitPlot(*this, traceCount);
   }
+  // A source that cannot be corrected as set shows its calibrated values, and the window says so.
+  std::string refused;
+  correction.Prepare(*source, &refused);
 
   source->GetColors(colors);
   PutUpLabels(*this);
@@ -313,19 +318,20 @@ int Display::Plot(const SourceLine* record) {
   if (record->status == SUCCESS) {
     lastTime = record->time;
     pace.Note(record->time, source->GetBinsize());
-    const int status = current->Plot(*this, *record);
+    // The one place where what is shown may differ from what was recorded.
+    const SourceLine& view = correction.Shown(*record);
+    const int status = current->Plot(*this, view);
     if (status != SUCCESS) return status;
-    const int count = std::min(record->count, kMaxTraces);
+    const int count = std::min(view.count, kMaxTraces);
     for (int i = 0; i < count; ++i) {
-      const double value = record->values[static_cast<std::size_t>(i)];
+      const double value = view.values[static_cast<std::size_t>(i)];
       if (value > allMax) allMax = value;
       if (value < allMin) allMin = value;
       if (value > traceMax[i]) traceMax[i] = value;
       if (value < traceMin[i]) traceMin[i] = value;
     }
     if (record->time - lastValuesTime >= valuesInterval) {
-      UpdateValues(*this, count, shown, channelSlot, record->values.data(), record->intTemp, record->extTemp,
-                   record->depth);
+      UpdateValues(*this, count, shown, channelSlot, view.values.data(), view.intTemp, view.extTemp, view.depth);
       lastValuesTime = record->time;
     }
   }

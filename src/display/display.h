@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/record_pace.h"
+#include "display/display_correction.h"
 #include "display/graph.h"
 
 class DataFile;
@@ -107,6 +108,8 @@ class Display {
   int colors[kMaxTraces] = {};
   int binsPerUpdate = 1;
   int lastStatus = 0;
+  // "Corrected values": what Plot shows of each record, with its settings (display_correction.h).
+  DisplayCorrection correction;
   // A run is under way (Acquire_Run sets it): a graph chosen now is fed from the next bin on.
   bool running = false;
   // The pace of the run's records, for the rate of a source that reports none.

@@ -200,7 +200,8 @@ void Display::UpdateDepth(const char* text) {
 
 void Display::UpdateValue(int channel, double value) {
   if (channel < 0 || channel >= kChannels) return;
-  SetText(kChannelValues[channel], Format("%8.4lf", value));
+  // A corrected value that could not be made is not a number: nothing is shown for it.
+  SetText(kChannelValues[channel], std::isfinite(value) ? Format("%8.4lf", value) : std::string());
 }
 
 void Display::UpdateLabel(int channel, const char* text, int rgb) {

@@ -1,5 +1,6 @@
 #include "files/data_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -107,8 +108,29 @@ int DataFile::Open() {
   isOpen = 1;
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
-  reader.Attach(stream);
+  AttachReader();
   return status;
+}
+
+void DataFile::AttachReader() {
+  // Line numbers of damaged record lines count from the top of the file: count the header's lines.
+  long line = 1;
+  const long offset = stream ? std::ftell(stream) : -1;
+  if (offset > 0) {
+    if (FILE* header = std::fopen(filename.c_str(), "rb")) {
+      char block[4096];
+      long left = offset;
+      while (left > 0) {
+        const std::size_t got =
+            std::fread(block, 1, std::min<std::size_t>(sizeof block, static_cast<std::size_t>(left)), header);
+        if (got == 0) break;
+        line += static_cast<long>(std::count(block, block + got, '\n'));
+        left -= static_cast<long>(got);
+      }
+      std::fclose(header);
+    }
+  }
+  reader.Attach(stream, line);
 }
 
 int DataFile::OpenWrite(Source* source) {
@@ -154,7 +176,7 @@ int DataFile::Reset() {
   std::rewind(stream);
   status = ReadTitle(stream);
   if (status == SUCCESS) status = ReadConfig(stream);
-  reader.Attach(stream);
+  AttachReader();
   return status;
 }
 

@@ -134,6 +134,12 @@ class DataFile : public Source {
   // waits to be saved. True while this object holds that lock.
   bool HoldsRecording() const { return holdFd >= 0; }
   void ReleaseRecording();
+  // The number of the line a replay has reached (counted from 1, as the file's lines are): after a
+  // read that failed on a damaged record line, the line the damage is in.
+  long LineNumber() const { return reader.Line(); }
+  // After a read that failed on a damaged record line: drops the rest of that line, so that the
+  // replay can go on with the next one. False at the end of the file or when the stream failed.
+  bool SkipDamagedLine() { return reader.SkipLine(); }
   // Hands the lines written so far to the operating system, so that a live log survives a crash of
   // the program: 1, ERR_NOT_CONNECTED when not open, ERR_WRITE_FAILED when the stream fails.
   int Flush();
@@ -158,6 +164,8 @@ class DataFile : public Source {
  private:
   // Closes the stream, if any; 0, or EOF when the stream had an error or could not be flushed.
   int CloseStream();
+  // Hands the record lines to `reader`, which starts after the header that has just been read.
+  void AttachReader();
   // Opens `stream` on the file with a large buffer: a replay or a conversion moves the whole file
   // through it, and stdio's few kilobytes cost a system call every few dozen records.
   void OpenStream(const char* mode);

@@ -74,6 +74,13 @@ uint16_t PeriodCountForRate(double rate) {
   return static_cast<uint16_t>(count);
 }
 
+uint16_t RecordCounterAt(uint16_t start, int64_t sample, double rate) {
+  constexpr double kTicksPerSecond = 100.0;
+  if (!(rate > 0.0)) return start;
+  const auto ticks = static_cast<int64_t>(std::floor(static_cast<double>(sample) * kTicksPerSecond / rate));
+  return static_cast<uint16_t>((static_cast<uint64_t>(start) + static_cast<uint64_t>(ticks)) & 0xFFFFu);
+}
+
 uint16_t TempToCount(double celsius) {
   int lo = 100;
   int hi = 65535;

@@ -43,6 +43,11 @@ void EncodeValue3(double value, uint8_t* bytes);
 // positive, held inside 1 .. 65535 otherwise).
 uint16_t PeriodCountForRate(double rate);
 
+// The record counter of a meter sampling `rate` times a second, `sample` samples after it read
+// `start`: the counter counts the meter's time in 10 ms units (the unit of the records' times) and
+// wraps at 65536, so it advances by 100 / rate a sample, not by one.
+uint16_t RecordCounterAt(uint16_t start, int64_t sample, double rate);
+
 // The internal temperature count (100 .. 65535, where CountToTemp rises steadily) whose
 // temperature is nearest to `celsius`.
 uint16_t TempToCount(double celsius);

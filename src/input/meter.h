@@ -97,8 +97,8 @@ class Meter : public Device {
   virtual int NewConfig();
   virtual void ComputeAbsorb(int n, double out[], const double signal[], double T, const double reference[],
                              const int32_t map[]);
-  virtual void ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T,
-                                   const double reference[], const int32_t map[]);
+  virtual void ComputeUnCorrAbsorb(int n, double out[], const double signal[], double T, const double reference[],
+                                   const int32_t map[]);
   virtual int GetRefLineLen();
   virtual int GetDataLineLen();
   // The first GetInTraceCount reference values of the current frame into `values`.
@@ -109,6 +109,14 @@ class Meter : public Device {
 
   // The a/c models' configuration; null for a meter whose configuration is of another class.
   MeterConfig* GetConfig() { return dynamic_cast<MeterConfig*>(config.get()); }
+
+  // The meter's own record counter of the last record read since the meter was reset, as its frame
+  // carried it; -1 before the first. With the counter's period and how many units it counts a
+  // second, a logger tells a counter that went on across a gap in the line from one that started again.
+  int64_t LastCounter() const { return firstCounter < 0 ? -1 : prevCounter; }
+  int64_t CounterRange() const { return CounterPeriod(); }
+  // Units the counter advances a second: it is the meter's clock in 10 ms units.
+  virtual double CounterRate() { return 100.0; }
 
  protected:
   Meter(const std::string& filename, const std::string& portname);

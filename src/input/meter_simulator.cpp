@@ -29,8 +29,9 @@ MeterSimulator::MeterSimulator(const MeterConfig& config, int valueCount, uint64
     double a = 0.08 + 0.5 * std::exp(-(wavelength - 400.0) / 80.0);
     baseValues_[k] = attenuation ? a + 0.6 * std::pow(550.0 / wavelength, 1.2) : a;
   }
-  // Start close to the wrap so that replays and demonstrations meet it early.
-  counter_ = static_cast<uint16_t>(65536 - 25 - (seed % 200));
+  // Start close to the wrap so that replays and demonstrations meet it early: 25 to 224 samples in.
+  const auto samplesBeforeWrap = static_cast<int64_t>(25 + seed % 200);
+  firstCounter_ = static_cast<uint16_t>(0x10000 - RecordCounterAt(0, samplesBeforeWrap, kSampleRate));
 }
 
 void MeterSimulator::SetCleanWater(double noise, double drift, bool saturate) {
@@ -75,7 +76,7 @@ std::vector<uint8_t> MeterSimulator::NextFrame() {
   const double drift = 0.05 * std::sin(2.0 * M_PI * t / 120.0);
   content.records.resize(kRecordsPerFrame);
   for (auto& record : content.records) {
-    record.counter = counter_++;
+    record.counter = RecordCounterAt(firstCounter_, samples_++, kSampleRate);
     record.values.resize(valueCount_);
     for (int k = 0; k < valueCount_; ++k) {
       double value = clean_ ? drift_ + noise_ * Gaussian() : baseValues_[k] * (1.0 + drift) + 0.003 * Gaussian();

@@ -1,9 +1,10 @@
 // The meter simulator: the byte stream of an a/c meter, frame after frame, as the instrument described
 // by a configuration file would send it in water: slowly drifting absorption and attenuation with a
 // little noise, an internal temperature warming towards its working value, a slow depth profile, and
-// record counters that advance by one per sample and wrap at 65536. With damage every k-th frame is
-// spoiled the way a noisy line spoils frames (a wrong checksum, a wrong length field, or foreign bytes
-// in front of it), in turn.
+// record counters that keep the meter's time (10 ms units, 16 or 17 a sample at six samples a second)
+// and wrap at 65536, so that record times follow the wall clock of a line played in real time. With
+// damage every k-th frame is spoiled the way a noisy line spoils frames (a wrong checksum, a wrong
+// length field, or foreign bytes in front of it), in turn.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ class MeterSimulator {
   std::vector<double> offsets_;
   std::vector<double> baseValues_;  // a or c of the water per trace, 1/m
   std::mt19937_64 rng_;
-  uint16_t counter_;
+  uint16_t firstCounter_;
+  int64_t samples_ = 0;  // records made so far
   int frames_ = 0;
   bool clean_ = false;
   bool saturate_ = false;

@@ -87,4 +87,8 @@ class ZephylMeter : public Meter {
   friend class Meter;
   ZephylMeter(const std::string& filename, const std::string& portname);
   int64_t CounterPeriod() const override { return kCounterPeriod; }
+
+ public:
+  // The counter is the meter's clock in units of 10 ms.
+  double CounterRate() override { return 100.0; }
 };

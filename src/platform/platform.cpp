@@ -167,5 +167,8 @@ int RecallPanelState(int panel, const std::string& file, int index) {
   return Ui().RecallPanelState(panel, file, index);
 }
 int PrintPanel(int panel) { return Ui().PrintPanel(panel); }
+int PrintGraph(int panel, int control, const std::vector<std::string>& heading) {
+  return Ui().PrintGraph(panel, control, heading);
+}
 void SetMouseCursor(Cursor cursor) { Ui().SetMouseCursor(cursor); }
 int GetScreenArea(int* top, int* left, int* height, int* width) { return Ui().GetScreenArea(top, left, height, width); }

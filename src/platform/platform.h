@@ -7,7 +7,11 @@
 // - panel handles are > 0; a failing LoadPanel returns a negative code (UIE_* below);
 // - functions return 0 (or a handle, a count) on success and a negative UIE_* code on failure,
 //   unless stated otherwise;
-// - a menu event is reported with the menu bar's handle as panel and the item number as control.
+// - a menu event is reported with the menu bar's handle as panel and the item number as control;
+// - closing a window is a user event too: closing a dialog operates its control whose shortcut key is
+//   "Esc" (its Cancel or Done button, which Escape presses as well), and closing a window with a menu
+//   bar chooses the backend's close item (the program's Exit), even while that item is dimmed: the
+//   program decides what closing means then (a run asks first). A window without either stays open.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,8 @@ enum CtrlAttribute : int {
   ATTR_YREVERSE,          // graphs: 1 draws the y axis with values growing downwards
   ATTR_REFRESH_GRAPH,     // graphs: 1 (default) redraws after every change; 0 waits for RefreshGraph
   ATTR_SMOOTH_UPDATE,     // graphs: 1 draws off screen first, so erasing and replotting never flickers
+  ATTR_MIN_HEIGHT,        // panels: the smallest height and width the window can be given (by the user
+  ATTR_MIN_WIDTH,         // or by ATTR_HEIGHT / ATTR_WIDTH; 0: none); a larger minimum grows the window
 };
 
 // Value of ATTR_XDIVISIONS / ATTR_YDIVISIONS: the control chooses the divisions.
@@ -208,6 +214,10 @@ class UiBackend {
   virtual int SavePanelState(int panel, const std::string& file, int index) = 0;
   virtual int RecallPanelState(int panel, const std::string& file, int index) = 0;
   virtual int PrintPanel(int panel) = 0;
+  // Prints a graph or strip-chart control on a page of its own, as vector graphics under `heading`
+  // (its first line as the title), after the system's print dialog: 0 when printed or when the user
+  // cancelled, UIE_BAD_CONTROL for a control that is no graph, UIE_FILE_FAILED when printing failed.
+  virtual int PrintGraph(int panel, int control, const std::vector<std::string>& heading) = 0;
 
   virtual void SetMouseCursor(Cursor cursor) = 0;
   // The part of the screen that windows may take (without task bars and docks), in the units of the
@@ -283,5 +293,6 @@ int GenericMessagePopup(const char* title, const char* message, const std::vecto
 int SavePanelState(int panel, const std::string& file, int index);
 int RecallPanelState(int panel, const std::string& file, int index);
 int PrintPanel(int panel);
+int PrintGraph(int panel, int control, const std::vector<std::string>& heading);
 void SetMouseCursor(Cursor cursor);
 int GetScreenArea(int* top, int* left, int* height, int* width);

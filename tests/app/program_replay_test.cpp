@@ -286,15 +286,12 @@ TEST_F(ReplayProgram, MenusFollowTheSource) {
     EXPECT_FALSE(ran.settingsAcquire);
     EXPECT_EQ(ran.depth, !c.depth);
 
-    // Pressed twice, the diagnostics button added one item, just above the separator before Exit.
-    const std::vector<int> expected = {MENUBAR_FILE_NEW,  MENUBAR_FILE_OPENDEVICE, MENUBAR_FILE_OPENDATA,
-                                       MENUBAR_FILE_SAVEDATA, MENUBAR_FILE_SEP1, MENUBAR_FILE_EDITCONFIG};
-    ASSERT_EQ(fileMenu.size(), expected.size() + 3);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), fileMenu.begin()));
-    EXPECT_EQ(fileMenu[fileMenu.size() - 2], MENUBAR_FILE_SEP2);
-    EXPECT_EQ(fileMenu.back(), MENUBAR_FILE_EXIT);
-    const int added = fileMenu[expected.size()];
-    EXPECT_GT(added, MENUBAR_SETTINGS_ACQUIRE);
+    // Without a source the diagnostics button is dimmed: pressed twice, it added nothing (a meter's
+    // self-check and its menu item: program_window_test.cpp).
+    const std::vector<int> expected = {MENUBAR_FILE_NEW,      MENUBAR_FILE_OPENDEVICE, MENUBAR_FILE_OPENDATA,
+                                       MENUBAR_FILE_SAVEDATA, MENUBAR_FILE_SEP1,       MENUBAR_FILE_EDITCONFIG,
+                                       MENUBAR_FILE_SEP2,     MENUBAR_FILE_EXIT};
+    EXPECT_EQ(fileMenu, expected);
     EXPECT_EQ(MessageTexts(), "");
   }
 }

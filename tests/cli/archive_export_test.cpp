@@ -236,7 +236,11 @@ TEST_F(ArchiveExport, NetCdfReadBackHasUtcTimesStandardNamesUnitsAndCoverage) {
   EXPECT_LT(shallowest, deepest);  // the simulated meter moves, so the extremes are two
   EXPECT_EQ(nc.globals.at("time_coverage_start"), first + "Z");
   EXPECT_EQ(nc.globals.at("time_coverage_end"), last + "Z");
-  EXPECT_EQ(nc.globals.at("time_coverage_duration"), "PT0H0M0.490S");
+  // The records span a few seconds at the meter's pace of six a second.
+  const auto span = static_cast<long>(expected_.back()[0] - expected_.front()[0]);
+  ASSERT_LT(span, 60000);
+  EXPECT_EQ(nc.globals.at("time_coverage_duration"),
+            "PT0H0M" + std::to_string(span / 1000) + "." + std::to_string(1000 + span % 1000).substr(1) + "S");
   EXPECT_EQ(Exact(nc.globals.at("geospatial_vertical_min")), shallowest);
   EXPECT_EQ(Exact(nc.globals.at("geospatial_vertical_max")), deepest);
   EXPECT_EQ(nc.globals.at("geospatial_vertical_positive"), "down");

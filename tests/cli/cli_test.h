@@ -101,17 +101,24 @@ inline ExpectedCounts CountsAfterReset(long frames, long damageEvery) {
   return counts;
 }
 
-// A frame of the nine-wavelength meter of quorl_v2.dev (ten records counted from `firstCounter`)
-// whose first record's text carries `extTemp`.
-inline std::string QuorlFrame(uint16_t firstCounter, double extTemp) {
+// The sample rate of the simulated and hand-made frames of the binary-frame meters.
+constexpr double kSampleRate = 6.0;
+
+// Samples a meter at kSampleRate takes in `timeMs` of the records' time: its record counter counts
+// the meter's clock in 10 ms units, 16 or 17 of them a sample.
+inline long SamplesIn(long timeMs) { return std::lround(static_cast<double>(timeMs) * kSampleRate / 1000.0); }
+
+// A frame of the nine-wavelength meter of quorl_v2.dev: ten samples from sample `firstSample` on,
+// their counters as the meter's clock shows them, the first record's text carrying `extTemp`.
+inline std::string QuorlFrame(long firstSample, double extTemp) {
   FrameContent content;
   content.header.serial = 0x0C0004D2;
-  content.header.periodCount = PeriodCountForRate(6.0);
+  content.header.periodCount = PeriodCountForRate(kSampleRate);
   content.header.extTempHundredths = static_cast<int16_t>(std::lround(extTemp * 100.0));
   content.header.intTempCount = TempToCount(20.0);
   content.refValues.assign(18, 0.5);
   for (int r = 0; r < 10; ++r) {
-    content.records.push_back({static_cast<uint16_t>(firstCounter + r), std::vector<double>(18, 0.4)});
+    content.records.push_back({RecordCounterAt(0, firstSample + r, kSampleRate), std::vector<double>(18, 0.4)});
   }
   std::vector<uint8_t> bytes = EncodeFrame(content);
   return std::string(bytes.begin(), bytes.end());

@@ -83,17 +83,20 @@ TEST_P(ConvertCapture, WritesEveryGoodRecordAndCountsTheLostOnes) {
 
   std::vector<std::string> records = RecordLines(data);
   ASSERT_EQ(static_cast<long>(records.size()), expected.written);
-  // Time stamps step by 10 ms per record counted by the meter (across the counter's wrap near the
-  // start); the steps missing between the first and the last record are exactly the lost records.
-  long previous = -10;
+  // Time stamps are the meter's clock in 10 ms units, a sample every sixth of a second (across the
+  // counter's wrap near the start); the samples missing between the first and the last record are
+  // exactly the lost records.
+  long previous = -1;
   for (const auto& line : records) {
     Record record = ParseRecord(line, c.traces);
-    ASSERT_GT(record.time, previous) << line;
     ASSERT_EQ(record.time % 10, 0) << line;
-    previous = record.time;
+    const long sample = SamplesIn(record.time);
+    ASSERT_GT(sample, previous) << line;
+    ASSERT_NEAR(record.time, sample * 1000.0 / kSampleRate, 10.0) << line;
+    previous = sample;
   }
   EXPECT_EQ(ParseRecord(records.front(), c.traces).time, 0);
-  EXPECT_EQ(previous / 10 + 1 - expected.written, expected.lost);
+  EXPECT_EQ(previous + 1 - expected.written, expected.lost);
 }
 
 TEST_P(ConvertCapture, DumpPrintsTheRecordLinesAndTheirBins) {

@@ -84,8 +84,10 @@ TEST_F(CliDiagnose, ReportsOfSimulatedHyperspectralMetersMatchTheFixtures) {
   ProcessResult refused =
       Cli({"diagnose", "--device", Path("old.dev"), "--raw", Path("bench.raw"), "--report", Path("no.rpt")});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, "marsolt-cli: the configuration " + Path("old.dev") +
-                             " does not enable the self-check (structure version below 2 or minRCounts 0)\n");
+  EXPECT_EQ(refused.err, "marsolt-cli: " + Path("old.dev") +
+                             ": the configuration does not enable the self-check (structure version below 2 or "
+                             "minRCounts 0)\n" +
+                             FailureLine("Bad format for configuration file.", -1004));
   EXPECT_FALSE(std::filesystem::exists(Path("no.rpt")));
 }
 
@@ -127,9 +129,13 @@ TEST_F(CliDiagnose, MetersWithoutAnEnabledSelfCheckAreRefused) {
     std::string line;
   };
   const Case cases[] = {
-      {Sample("quorl_v1.dev"), "marsolt-cli: the configuration " + Sample("quorl_v1.dev") +
-                                   " does not enable the self-check (structure version below 2 or minRCounts 0)\n"},
-      {Sample("tavik_v2.dev"), "marsolt-cli: the meter " + Sample("tavik_v2.dev") + " describes has no self-check\n"},
+      {Sample("quorl_v1.dev"),
+       "marsolt-cli: " + Sample("quorl_v1.dev") +
+           ": the configuration does not enable the self-check (structure version below 2 or minRCounts 0)\n" +
+           FailureLine("Bad format for configuration file.", -1004)},
+      {Sample("tavik_v2.dev"), "marsolt-cli: " + Sample("tavik_v2.dev") +
+                                   ": the meter it describes has no self-check\n" +
+                                   FailureLine("Bad device type", -1011)},
   };
   for (const Case& c : cases) {
     Simulate(c.device, {}, 3);

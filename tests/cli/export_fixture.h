@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <ctime>
 #include <regex>
 
 #include "cli/cli_test.h"
@@ -72,6 +73,19 @@ class ExportFixture : public CliTest {
         std::regex_match(title, match, std::regex(R"(Marsolt ver 5\.0a\t(\d\d)-(\d\d)-(\d{4})\t(\d\d:\d\d:\d\d))")))
         << title;
     start_ = match[3].str() + "-" + match[1].str() + "-" + match[2].str() + "T" + match[4].str();
+  }
+
+  // The recording's start plus `milliseconds`, as export writes a time ("YYYY-MM-DDTHH:MM:SS.mmm"); the
+  // clock's date arithmetic runs in UTC so that no change of summer time moves it.
+  std::string StartPlus(long milliseconds) const {
+    std::tm start{};
+    strptime(start_.c_str(), "%Y-%m-%dT%H:%M:%S", &start);
+    const std::time_t seconds = timegm(&start) + milliseconds / 1000;
+    std::tm when{};
+    gmtime_r(&seconds, &when);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &when);
+    return std::string(text) + "." + std::to_string(1000 + milliseconds % 1000).substr(1);
   }
 
   std::vector<std::string> dumped_;

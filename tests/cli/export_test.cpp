@@ -76,9 +76,11 @@ TEST_F(Export, CsvHasANamedColumnPerTraceAndIsoTimes) {
                                            "external temperature (degC)",
                                            "depth (m)"};
   EXPECT_EQ(rows[0], header);
-  // The first record is at the recording's start; records follow 10 ms apart.
+  // The first record is at the recording's start; the next follows at the meter's pace, six samples
+  // a second on its 10 ms clock.
   EXPECT_EQ(rows[1][0], start_ + ".000");
-  EXPECT_EQ(rows[2][0], start_ + ".010");
+  ASSERT_NEAR(expected_[1][0], 1000.0 / kSampleRate, 10.0);
+  EXPECT_EQ(rows[2][0], StartPlus(static_cast<long>(expected_[1][0])));
   for (std::size_t r = 0; r < dumped_.size(); ++r) {
     SCOPED_TRACE(dumped_[r]);
     ASSERT_EQ(rows[r + 1].size(), header.size());
@@ -126,7 +128,7 @@ TEST_F(Export, NetCdfFollowsTheCfConventions) {
            std::string(":instrument_serial_number = \"0C0004D2\" ;"),
            std::string(":acquisition_binsize = 1 ;"),
            std::string(":time_coverage_start = \"") + start_ + ".000\" ;",
-           std::string(":time_coverage_end = \"") + start_ + ".490\" ;",
+           std::string(":time_coverage_end = \"") + StartPlus(static_cast<long>(expected_.back()[0])) + "\" ;",
        }) {
     EXPECT_NE(header.out.find(line), std::string::npos) << line << "\n" << header.out;
   }
@@ -181,7 +183,8 @@ TEST_F(Export, AnUnknownDateGivesSecondsSinceTheFirstRecord) {
   ASSERT_EQ(rows.size(), dumped_.size() + 1);
   EXPECT_EQ(rows[0][0], "time (s)");
   EXPECT_EQ(rows[1][0], "0.000");
-  EXPECT_EQ(rows[2][0], "0.010");
+  ASSERT_NEAR(expected_[1][0], 1000.0 / kSampleRate, 10.0);
+  EXPECT_EQ(rows[2][0], "0." + std::to_string(static_cast<int>(expected_[1][0])));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // a capture of another meter, long capture paths and wrong command lines.
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "cli/cli_test.h"
 
 namespace cli_test {
@@ -27,8 +29,8 @@ TEST_F(CliFailures, ForeignBytesAreNotMeterData) {
       Cli({"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("noise.raw"), "--output", Path("data.dat")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, FailureLine("Can't recognize data format coming from source. Is the baud rate set correctly?",
-                                 -1000));
+  EXPECT_EQ(run.err,
+            FailureLine("Can't recognize data format coming from source. Is the baud rate set correctly?", -1000));
 }
 
 TEST_F(CliFailures, ACaptureEndingInsideAFrameKeepsTheWholeFramesBeforeIt) {
@@ -41,8 +43,8 @@ TEST_F(CliFailures, ACaptureEndingInsideAFrameKeepsTheWholeFramesBeforeIt) {
   for (std::size_t kept : {std::size_t{3}, std::size_t{10}, frameBytes - 1}) {
     SCOPED_TRACE("last frame cut after " + std::to_string(kept) + " bytes");
     WriteText(Path("cut.raw"), whole.substr(0, size - frameBytes + kept));
-    ProcessResult run =
-        Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("cut.raw"), "--output", Path("data.dat"), "--force"});
+    ProcessResult run = Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("cut.raw"), "--output",
+                             Path("data.dat"), "--force"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The reset takes the first frame; seven whole frames follow it.
     EXPECT_EQ(run.err, "70 bins written, 0 records lost\n");
@@ -61,6 +63,8 @@ TEST_F(CliFailures, DumpStopsAtADamagedRecordLine) {
   const std::string before = Joined(records, 0, 3);
   const std::size_t at = good.find(records[3] + "\n");
   ASSERT_NE(at, std::string::npos);
+  // The file's line number of the fourth record line, counted from 1.
+  const long number = static_cast<long>(std::count(good.begin(), good.begin() + static_cast<long>(at), '\n')) + 1;
 
   // The fourth record line replaced by: a time with letters in it, no number at all, a letter among
   // the values.
@@ -72,7 +76,8 @@ TEST_F(CliFailures, DumpStopsAtADamagedRecordLine) {
     ProcessResult run = Cli({"dump", Path("bad.dat")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, before);
-    EXPECT_EQ(run.err, FailureLine("Read failed", -1014));
+    EXPECT_EQ(run.err, "marsolt-cli: " + Path("bad.dat") + ": line " + std::to_string(number) +
+                           " is not a record line\n" + FailureLine("Read failed", -1014));
   }
 }
 
@@ -85,8 +90,8 @@ TEST_F(CliFailures, AnotherMetersCaptureIsAWarningOnly) {
   config.replace(serial, 8, "07000099");
   WriteText(Path("other.dev"), config);
 
-  ProcessResult run = Cli({"convert", "--device", Path("other.dev"), "--raw", Path("capture.raw"), "--output",
-                           Path("data.dat")});
+  ProcessResult run =
+      Cli({"convert", "--device", Path("other.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err,
             "marsolt-cli: warning: the meter's serial number 0700004D differs from the configuration file's 07000099\n"
@@ -130,8 +135,8 @@ TEST_F(CliFailures, MissingInputFilesCannotBeOpened) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     // The file and the system's reason first, then the failure line.
-    EXPECT_EQ(run.err, "marsolt-cli: " + missing + ": No such file or directory\n" +
-                           FailureLine("Can't open file", -1002));
+    EXPECT_EQ(run.err,
+              "marsolt-cli: " + missing + ": No such file or directory\n" + FailureLine("Can't open file", -1002));
   }
   EXPECT_FALSE(std::filesystem::exists(Path("data.dat")));
   EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
@@ -200,20 +205,49 @@ TEST_F(CliFailures, WrongCommandLinesExitWithTwo) {
   EXPECT_FALSE(std::filesystem::exists(Path("x.raw")));
 }
 
-// A path length of 0 makes every value 0: the run goes on, with a warning.
-TEST_F(CliFailures, APathLengthOfZeroIsWarnedAbout) {
+// A path length that is no length spoils every value: the run goes on, with a warning that says what
+// the values become, and the values are what it says.
+TEST_F(CliFailures, APathLengthThatIsNoLengthIsWarnedAbout) {
   Simulate("tavik_v1.dev", 3);
-  std::string config = ReadText(Sample("tavik_v1.dev"));
-  const std::size_t at = config.find("\t\t\t; Path length (meters)");
+  const std::string sample = ReadText(Sample("tavik_v1.dev"));
+  const std::size_t at = sample.find("\t\t\t; Path length (meters)");
   ASSERT_NE(at, std::string::npos);
-  const std::size_t start = config.rfind('\n', at) + 1;
-  config.replace(start, at - start, "0.000000");
-  WriteText(Path("flat.dev"), config);
-  ProcessResult run = Cli({"convert", "--device", Path("flat.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "marsolt-cli: warning: " + Path("flat.dev") +
-                         ": the path length is not above 0, so every value is logged as 0\n"
-                         "20 bins written, 0 records lost\n");
+  const std::size_t start = sample.rfind('\n', at) + 1;
+  struct Case {
+    const char* length;
+    const char* warning;
+    const char* firstValue;  // of the first record line, as the data file holds it
+  };
+  const Case cases[] = {
+      {"0.000000", "the path length is 0, so every value is logged as 0", "0.00000"},
+      {"-0.250000",
+       "the path length is below 0 (-0.25 m), so every value is logged wrong (its measured part turned round)",
+       nullptr},
+      {"nan", "the path length is not a number, so every value is logged as nan", "nan"},
+      {"inf", "the path length is infinite, so every value is logged as its pure-water offset alone", nullptr},
+      {"-inf", "the path length is infinite, so every value is logged as its pure-water offset alone", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string config = sample;
+    config.replace(start, at - start, c.length);
+    WriteText(Path("flat.dev"), config);
+    ProcessResult run = Cli({"convert", "--device", Path("flat.dev"), "--raw", Path("capture.raw"), "--output",
+                             Path("data.dat"), "--force"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "marsolt-cli: warning: " + Path("flat.dev") + ": " + c.warning + "\n20 bins written, 0 records lost\n");
+    const std::vector<std::string> records = RecordLines(ReadText(Path("data.dat")));
+    ASSERT_EQ(records.size(), 20u);
+    const std::string first = records[0].substr(records[0].find('\t') + 1);
+    if (c.firstValue) {
+      EXPECT_EQ(first.substr(0, first.find('\t')), c.firstValue);
+    }
+  }
+  // A good path length gives no warning.
+  ProcessResult good = Cli({"convert", "--device", Sample("tavik_v1.dev"), "--raw", Path("capture.raw"), "--output",
+                            Path("data.dat"), "--force"});
+  EXPECT_EQ(good.err, "20 bins written, 0 records lost\n");
 }
 
 TEST_F(CliFailures, HelpAnywhereOnTheLinePrintsTheUsageAndSucceeds) {

@@ -138,11 +138,11 @@ TEST_F(LiveAcquisition, DamagedFramesAreCountedAndNotWritten) {
 
   std::vector<std::string> records = RecordLines(ReadText(Path("live.dat")));
   ASSERT_EQ(static_cast<long>(records.size()), bins);
-  // Time stamps follow the meter's record counter: the records missing between the first and the last
-  // one written are lost ones, never more than were counted.
+  // Time stamps follow the meter's record counter, its clock at six samples a second: the records
+  // missing between the first and the last one written are lost ones, never more than were counted.
   long first = ParseRecord(records.front(), 18).time;
   long last = ParseRecord(records.back(), 18).time;
-  long missing = (last - first) / 10 + 1 - bins;
+  long missing = SamplesIn(last - first) + 1 - bins;
   EXPECT_EQ(missing % 10, 0);
   EXPECT_LE(missing, lost);
 }
@@ -158,15 +158,15 @@ TEST_F(CliTest, TheLastFrameBeforeAStopIsLogged) {
   // The meter is reset (its queue emptied, then the first frame header read) once bytes arrive:
   // offer frames until records of one after the reset are in the file.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  uint16_t counter = 0;
+  long sample = 0;
   while (RecordLinesSoFar(Path("live.dat")) == 0 && std::chrono::steady_clock::now() < deadline) {
-    line.Send(QuorlFrame(counter, 0.0));
-    counter = static_cast<uint16_t>(counter + 10);
+    line.Send(QuorlFrame(sample, 0.0));
+    sample += 10;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   ASSERT_GT(RecordLinesSoFar(Path("live.dat")), 0u) << "acquire never logged a frame";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  for (int k = 1; k <= 3; ++k) line.Send(QuorlFrame(static_cast<uint16_t>(counter + 10 * k), 11.11 * k));
+  for (int k = 1; k <= 3; ++k) line.Send(QuorlFrame(sample + 10 * k, 11.11 * k));
   const std::string marker = "\t33.33\t";  // external temperature of the last frame
   deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto lastFrameLines = [&] {

@@ -25,11 +25,13 @@ std::size_t RecordsSoFar(const std::string& path) {
       std::count(text.begin() + static_cast<long>(text.find('\n', header) + 1), text.end(), '\n'));
 }
 
-// "B bins written, L records lost, R resynchronisations" as the last line but the failure line.
+// "B bins written, L records lost, R resynchronisations" as the last line but the failure line; after a
+// gap the meter's counter cannot measure, "B bins written, unknown records lost (at least L), R ...".
 struct Summary {
   long bins = -1;
   long lost = -1;
   long resyncs = -1;
+  bool unknown = false;
 };
 
 Summary ParseSummary(const std::string& err) {
@@ -38,6 +40,11 @@ Summary ParseSummary(const std::string& err) {
     Summary got;
     if (std::sscanf(line.c_str(), "%ld bins written, %ld records lost, %ld resynchronisations", &got.bins, &got.lost,
                     &got.resyncs) == 3) {
+      summary = got;
+    } else if (std::sscanf(line.c_str(),
+                           "%ld bins written, unknown records lost (at least %ld), %ld resynchronisations", &got.bins,
+                           &got.lost, &got.resyncs) == 3) {
+      got.unknown = true;
       summary = got;
     }
   }
@@ -72,13 +79,13 @@ class Resilience : public CliTest {
     ASSERT_TRUE(acquire_.Start(args));
   }
 
-  // Plays the meter on `line`, a frame every 150 ms with counters that go on from the last one, until
+  // Plays the meter on `line`, a frame every 150 ms with samples that go on from the last one, until
   // the data file holds `records` record lines (at most 30 s).
   void SendFramesUntil(PtyPair& line, std::size_t records) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (RecordsSoFar(Path("live.dat")) < records && Clock::now() < deadline && acquire_.Running()) {
-      line.Send(QuorlFrame(counter_, 12.0));
-      counter_ = static_cast<uint16_t>(counter_ + 10);
+      line.Send(QuorlFrame(sample_, 12.0));
+      sample_ += 10;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     ASSERT_GE(RecordsSoFar(Path("live.dat")), records) << "the records did not arrive";
@@ -100,18 +107,19 @@ class Resilience : public CliTest {
     EXPECT_EQ(static_cast<long>(Lines(dump.out).size()), bins);
   }
 
-  // Records missing from the time column (10 time units a record) between the first and last lines.
+  // Records missing from the time column (the meter's clock at six samples a second) between the
+  // first and last lines.
   long MissingRecords() {
     std::vector<std::string> records = RecordLines(ReadText(Path("live.dat")));
     if (records.empty()) return 0;
     const long first = ParseRecord(records.front(), 18).time;
     const long last = ParseRecord(records.back(), 18).time;
-    return (last - first) / 10 + 1 - static_cast<long>(records.size());
+    return SamplesIn(last - first) + 1 - static_cast<long>(records.size());
   }
 
   ChildProcess acquire_;
   ChildProcess meter_;
-  uint16_t counter_ = 0;
+  long sample_ = 0;
 };
 
 // A burst of noise and three seconds of silence each cost one resynchronisation; the log goes on in
@@ -144,9 +152,12 @@ TEST_F(Resilience, NoiseAndSilenceAreResynchronised) {
     ProcessResult run = StopAcquire();
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(": logging again\n"), std::string::npos) << run.err;
     const Summary summary = ParseSummary(run.err);
+    EXPECT_NE(run.err.find(": logging again; " + std::to_string(summary.lost) + " records lost in the gap\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(summary.resyncs, 1) << run.err;
+    EXPECT_FALSE(summary.unknown);
     ExpectWholeFile(summary.bins);
     EXPECT_EQ(summary.lost, MissingRecords()) << run.err;
     if (!c.noise) {
@@ -201,10 +212,20 @@ TEST_F(Resilience, AMeterUnpluggedAndPluggedInAgainIsLoggedOn) {
   ProcessResult run = StopAcquire();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("[status -151]; reopening the port\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(": logging again\n"), std::string::npos) << run.err;
+  // The simulator started again counts from its first record again: what the gap took is not known.
+  EXPECT_NE(run.err.find(": logging again; the records lost in the gap are unknown (the meter's record counter "
+                         "started again)\n"),
+            std::string::npos)
+      << run.err;
   const Summary summary = ParseSummary(run.err);
   EXPECT_EQ(summary.resyncs, 1) << run.err;
+  EXPECT_TRUE(summary.unknown) << run.err;
   ExpectWholeFile(summary.bins);
+  // The time column goes on increasing across the reopen.
+  const std::vector<std::string> records = RecordLines(ReadText(Path("live.dat")));
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    EXPECT_GT(ParseRecord(records[i], 18).time, ParseRecord(records[i - 1], 18).time) << "record line " << i;
+  }
 }
 
 // A stop while acquire waits for the meter's first frame ends the run at once; the data file's
@@ -268,9 +289,9 @@ TEST_F(Resilience, AFullDiskLeavesWholeRecordLines) {
     if (std::string(c.name) == "acquire") {
       // More frames than the limit lets through; acquire ends at the first line that does not fit.
       for (int frame = 0; frame < 25; ++frame) {
-        const std::string bytes = QuorlFrame(counter_, 12.0);
+        const std::string bytes = QuorlFrame(sample_, 12.0);
         line.SendSome(bytes.data(), bytes.size());
-        counter_ = static_cast<uint16_t>(counter_ + 10);
+        sample_ += 10;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
@@ -312,8 +333,8 @@ TEST_F(Resilience, FailuresNameTheFileOrPortAndTheReason) {
        "marsolt-cli: " + Path("no-folder/data.dat") + ": No such file or directory\n" +
            FailureLine("Can't open file", -1002)},
       {{"export", Path("data.dat"), "--format", "netcdf", "--output", Path("data.dat")},
-       "marsolt-cli: " + Path("data.dat") + ": the file exists (--force replaces it)\n" +
-           FailureLine("Can't open file", -1002)},
+       "marsolt-cli: " + Path("data.dat") + ": is the same file as the input " + Path("data.dat") +
+           " (an output never replaces an input)\n" + FailureLine("Can't open file", -1002)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -101,11 +101,11 @@ TEST(SourceLineReader, ReadsWhatFscanfReads) {
 
 // Lines put together at random from numbers, near-numbers, words and every kind of blank.
 TEST(SourceLineReader, RandomTextsReadAsFscanfReadsThem) {
-  const char* pieces[] = {"1",     "0",       "12.5",   "-3.25",    ".5",         "-.5",    "5.",      "1e5",
-                          "1E-3",  "1e",      "1e+",    "2e-",      "+4",         "-",      "+",       ".",
-                          "0x1p3", "0X1.8P1", "0x",     "0xg",      "nan",        "-nan",   "inf",     "-Infinity",
-                          "infin", "1e400",   "1e-400", "4.9e-324", "99999999999", "abc",   "1.5.3",   "--1",
-                          "+-1",   "0.00001", "21.50",  "6.0",      "3.14159",    "-0",     "1.e5",    ".e5"};
+  const char* pieces[] = {"1",     "0",       "12.5",   "-3.25",    ".5",          "-.5",  "5.",    "1e5",
+                          "1E-3",  "1e",      "1e+",    "2e-",      "+4",          "-",    "+",     ".",
+                          "0x1p3", "0X1.8P1", "0x",     "0xg",      "nan",         "-nan", "inf",   "-Infinity",
+                          "infin", "1e400",   "1e-400", "4.9e-324", "99999999999", "abc",  "1.5.3", "--1",
+                          "+-1",   "0.00001", "21.50",  "6.0",      "3.14159",     "-0",   "1.e5",  ".e5"};
   const char* blanks[] = {"\t", " ", "  ", "\n", "\r\n", "\v", "\f", "", "\t\v\n", "\n\n", "\t\t"};
   std::mt19937 random(12);
   for (int i = 0; i < 3000; ++i) {
@@ -143,6 +143,43 @@ TEST(SourceLineReader, DecimalNumbersOfEveryLengthAreReadExactly) {
   }
   ExpectSameReads(text, SourceLineReader::kBlockSize, 3, 30001);
   ExpectSameReads(text, 1000, 3, 30001);
+}
+
+// After a damaged record line the reader tells the line's number (counted from the line the stream
+// started on) and drops the rest of it, so that reading goes on with the next line; in blocks of every
+// size, the damage at the start, in the middle or at the end of a line, and a last line cut short.
+TEST(SourceLineReader, DamagedLinesAreNumberedAndSkipped) {
+  const std::string text =
+      "10\t1.5\t2.5\n"
+      "x20\t1\t2\n"             // line 11: a letter first
+      "\n"                      // line 12: blank
+      "30\t1.0\tzz\t9\n"        // line 13: a letter among the values
+      "40\t4\t4\textra text\n"  // line 14: good, with its text
+      "50\t5\n"                 // line 15: a value missing
+      "60\t6\t6\n"
+      "70\t7";  // line 17: cut short, no line feed
+  for (std::size_t blockSize : kBlockSizes) {
+    SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+    FILE* file = StreamOf(text);
+    SourceLineReader reader(blockSize);
+    reader.Attach(file, 10);
+    auto line = SourceLine_New(2);
+    std::vector<std::string> seen;
+    for (int read = 0; read < 20; ++read) {
+      const int status = SourceLine_Read(reader, *line);
+      if (status == ERR_UNEXPECTED_EOF) break;
+      if (status == SUCCESS) {
+        seen.push_back(std::to_string(line->time));
+        continue;
+      }
+      ASSERT_EQ(status, ERR_READ_FAILED);
+      seen.push_back("damaged line " + std::to_string(reader.Line()));
+      if (!reader.SkipLine()) break;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"10", "damaged line 11", "damaged line 13", "40", "damaged line 15", "60",
+                                              "damaged line 17"}));
+    std::fclose(file);
+  }
 }
 
 // A reader without a stream has nothing to read.

@@ -184,8 +184,16 @@ int HeadlessBackend::SetPanelAttribute(int panel, int attr, int value) {
     case ATTR_DIMMED: p->dimmed = value != 0; return 0;
     case ATTR_TOP: p->top = value; return 0;
     case ATTR_LEFT: p->left = value; return 0;
-    case ATTR_HEIGHT: p->height = std::max(0, value); return 0;
-    case ATTR_WIDTH: p->width = std::max(0, value); return 0;
+    case ATTR_HEIGHT: p->height = std::max({0, p->minHeight, value}); return 0;
+    case ATTR_WIDTH: p->width = std::max({0, p->minWidth, value}); return 0;
+    case ATTR_MIN_HEIGHT:
+      p->minHeight = std::max(0, value);
+      p->height = std::max(p->height, p->minHeight);
+      return 0;
+    case ATTR_MIN_WIDTH:
+      p->minWidth = std::max(0, value);
+      p->width = std::max(p->width, p->minWidth);
+      return 0;
     default: return UIE_BAD_ATTRIBUTE;
   }
 }
@@ -209,6 +217,8 @@ int HeadlessBackend::GetPanelAttribute(int panel, int attr, int* value) {
     case ATTR_LEFT: result = p->left; break;
     case ATTR_HEIGHT: result = p->height; break;
     case ATTR_WIDTH: result = p->width; break;
+    case ATTR_MIN_HEIGHT: result = p->minHeight; break;
+    case ATTR_MIN_WIDTH: result = p->minWidth; break;
     default: return UIE_BAD_ATTRIBUTE;
   }
   if (value) *value = result;
@@ -222,7 +232,7 @@ int HeadlessBackend::PushControlEvent(int panel, int control) {
   const Control* c = FindControl(panel, control, &status);
   if (!c) return status;
   if (!IsOperableKind(c->kind)) return UIE_BAD_CONTROL;
-  events_.emplace_back(panel, control);
+  events_.push_back({panel, control, false});
   return 0;
 }
 
@@ -233,8 +243,25 @@ int HeadlessBackend::PushMenuEvent(int menuBar, int item) {
   bool title = false;
   for (const Menu& menu : bar->second.menus) title = title || menu.self.number == item;
   if (!entry || entry->separator || title) return UIE_BAD_CONTROL;
-  events_.emplace_back(menuBar, item);
+  events_.push_back({menuBar, item, false});
   return 0;
+}
+
+int HeadlessBackend::PushCloseEvent(int panel) {
+  const Panel* p = FindPanel(panel);
+  if (!p) return UIE_BAD_HANDLE;
+  if (p->menuBar != 0) {
+    if (closeMenuItem_ == 0 || !FindMenuItem(p->menuBar, closeMenuItem_)) return UIE_BAD_CONTROL;
+    events_.push_back({p->menuBar, closeMenuItem_, true});
+    return 0;
+  }
+  for (const auto& [number, control] : p->controls) {
+    if (control.shortcut == "Esc") {
+      events_.push_back({panel, number, false});
+      return 0;
+    }
+  }
+  return UIE_BAD_CONTROL;
 }
 
 bool HeadlessBackend::PanelShown(int panel) const {
@@ -268,6 +295,11 @@ bool HeadlessBackend::UserCanChoose(int menuBar, int item) const {
     }
   }
   return false;
+}
+
+bool HeadlessBackend::UserCanClose(int panel) const {
+  const int popup = TopPopup();
+  return PanelShown(panel) && (popup == 0 || popup == panel);
 }
 
 void HeadlessBackend::WaitForEvents(double seconds) {
@@ -307,10 +339,14 @@ int HeadlessBackend::GetUserEvent(int wait, int* panel, int* control) {
     }
   }
   while (!events_.empty()) {
-    auto [p, c] = events_.front();
+    const Event event = events_.front();
     events_.pop_front();
+    const int p = event.panel;
+    const int c = event.control;
     const bool menu = menuBars_.count(p) != 0;
-    if (menu ? !UserCanChoose(p, c) : !UserCanOperate(p, c)) {
+    const bool possible = event.close ? menu && UserCanClose(menuBars_.at(p).panel)
+                                      : (menu ? UserCanChoose(p, c) : UserCanOperate(p, c));
+    if (!possible) {
       // The scripted click landed where a user could not click: gone, hidden, dimmed or behind a popup.
       std::fprintf(stderr, "headless: dropped the user event of %s %d of %s %d: the user could not operate it\n",
                    menu ? "item" : "control", c, menu ? "menu bar" : "panel", p);

@@ -27,7 +27,11 @@
 //   (a child panel is a window of its own, shown whatever its parent is) and not dimmed, the control
 //   visible and not dimmed, no other panel installed as popup on top of it; for a menu item, the item,
 //   its menu and the menu bar not dimmed, the bar's panel shown and no popup installed. Other events
-//   are dropped, with a note on standard error.
+//   are dropped, with a note on standard error. PushCloseEvent is the user closing a window, as on the
+//   Qt backend: a dialog's control whose shortcut key is "Esc" operated, or for a window with a menu bar
+//   the close item (SetCloseMenuItem), which gets through while dimmed but not past a popup.
+// - Panels keep the minimum size set with ATTR_MIN_HEIGHT / ATTR_MIN_WIDTH, as a window system does:
+//   a smaller ATTR_HEIGHT or ATTR_WIDTH gives the minimum.
 // - GetUserEvent never blocks: with no event queued it returns 0 (and with wait non-zero also prints
 //   "headless: GetUserEvent would wait forever: no user event queued" on standard error, since the
 //   test forgot to queue the event the program waits for). While background work is set
@@ -104,6 +108,12 @@ class HeadlessBackend : public UiBackend {
   // or UIE_BAD_HANDLE / UIE_BAD_CONTROL when the panel, menu bar, control or item does not exist.
   int PushControlEvent(int panel, int control);
   int PushMenuEvent(int menuBar, int item);
+  // The menu item chosen when the user closes a window that has a menu bar; 0 (the default): closing
+  // such a window does nothing.
+  void SetCloseMenuItem(int item) { closeMenuItem_ = item; }
+  // The user closes the panel's window (its close button): 0 when that made an event, UIE_BAD_HANDLE
+  // for no such panel, UIE_BAD_CONTROL when closing it does nothing.
+  int PushCloseEvent(int panel);
   // Answers for the next popups of each kind, used in order. QueueFileSelect(path) alone answers
   // VAL_EXISTING_FILE_SELECTED or VAL_NEW_FILE_SELECTED by whether the file exists when the popup
   // appears.
@@ -160,6 +170,13 @@ class HeadlessBackend : public UiBackend {
   int ActiveCtrl(int panel) const;  // -1 for a bad handle, 0 when never set
   // Panels handed to PrintPanel, in order.
   const std::vector<int>& Printed() const { return printed_; }
+  // Graphs handed to PrintGraph, in order, with the heading they were printed under.
+  struct PrintedGraph {
+    int panel = 0;
+    int control = 0;
+    std::vector<std::string> heading;
+  };
+  const std::vector<PrintedGraph>& PrintedGraphs() const { return printedGraphs_; }
 
   // ---- UiBackend ----
   int LoadPanel(int parent, const std::string& file, int id) override;
@@ -227,6 +244,7 @@ class HeadlessBackend : public UiBackend {
   int SavePanelState(int panel, const std::string& file, int index) override;
   int RecallPanelState(int panel, const std::string& file, int index) override;
   int PrintPanel(int panel) override;
+  int PrintGraph(int panel, int control, const std::vector<std::string>& heading) override;
 
   void SetMouseCursor(Cursor cursor) override { cursor_ = cursor; }
   int GetScreenArea(int* top, int* left, int* height, int* width) override;
@@ -282,6 +300,7 @@ class HeadlessBackend : public UiBackend {
     int parent = 0;
     std::string title;
     int top = 0, left = 0, height = 0, width = 0;
+    int minHeight = 0, minWidth = 0;
     bool visible = false;
     bool dimmed = false;
     std::map<int, Control> controls;
@@ -336,7 +355,16 @@ class HeadlessBackend : public UiBackend {
   int nextHandle_ = 1;
   std::vector<int> shownOrder_;  // panels by last DisplayPanel, most recent last
   std::vector<int> popupStack_;
-  std::deque<std::pair<int, int>> events_;
+  struct Event {
+    int panel = 0;       // or menu bar
+    int control = 0;     // or menu item
+    bool close = false;  // the close item chosen by closing the window
+  };
+  // Whether the user could close the panel's window now: shown, and no other popup on top of it.
+  bool UserCanClose(int panel) const;
+
+  std::deque<Event> events_;
+  int closeMenuItem_ = 0;
   std::function<void(HeadlessBackend&)> idleHook_;
   std::function<void()> backgroundWork_;
   bool inBackgroundWork_ = false;
@@ -345,6 +373,7 @@ class HeadlessBackend : public UiBackend {
   std::deque<int> genericAnswers_;
   std::vector<PopupRecord> popups_;
   std::vector<int> printed_;
+  std::vector<PrintedGraph> printedGraphs_;
   Cursor cursor_ = Cursor::Default;
   struct {
     int top, left, height, width;

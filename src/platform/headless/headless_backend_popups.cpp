@@ -135,6 +135,15 @@ int HeadlessBackend::PrintPanel(int panel) {
   return 0;
 }
 
+int HeadlessBackend::PrintGraph(int panel, int control, const std::vector<std::string>& heading) {
+  int status = 0;
+  const Control* c = FindControl(panel, control, &status);
+  if (!c) return status;
+  if (c->kind != CtrlKind::Graph && c->kind != CtrlKind::StripChart) return UIE_BAD_CONTROL;
+  printedGraphs_.push_back({panel, control, heading});
+  return 0;
+}
+
 // ---- panel state ----
 
 namespace {

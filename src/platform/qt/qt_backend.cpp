@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -85,7 +86,24 @@ int QtBackend::FindControl(int panel, int control, QtControl** out) const {
   return 0;
 }
 
-void QtBackend::Queue(int panel, int control) { events_.emplace_back(panel, control); }
+void QtBackend::Queue(int panel, int control, bool close) { events_.push_back({panel, control, close}); }
+
+void QtBackend::CloseRequested(int panel) {
+  QtPanel* p = FindPanel(panel);
+  if (!p) return;
+  if (p->menuBar != 0) {
+    if (closeMenuItem_ != 0 && p->parentHandle == 0) Queue(p->menuBar, closeMenuItem_, true);
+    return;
+  }
+  // A dialog: its close button is its Cancel (or Done) button, the one Escape presses.
+  const QKeySequence escape(Qt::Key_Escape);
+  for (const auto& [number, control] : p->Controls()) {
+    if (!control->Shortcut().empty() && QKeySequence(QString::fromStdString(control->Shortcut())) == escape) {
+      Queue(panel, number);
+      return;
+    }
+  }
+}
 
 int QtBackend::LoadPanel(int parent, const std::string& file, int id) {
   QtPanelWindow* parentWindow = nullptr;
@@ -106,10 +124,7 @@ int QtBackend::LoadPanel(int parent, const std::string& file, int id) {
   const int handle = nextHandle_++;
   auto panel = std::make_unique<QtPanel>(*def, parentWindow, [this, handle](int control) { Queue(handle, control); });
   panel->parentHandle = parent;
-  panel->Window()->SetCloseHandler([this, handle] {
-    QtPanel* p = FindPanel(handle);
-    if (p && p->menuBar != 0 && closeMenuItem_ != 0 && p->parentHandle == 0) Queue(p->menuBar, closeMenuItem_);
-  });
+  panel->Window()->SetCloseHandler([this, handle] { CloseRequested(handle); });
   panels_[handle] = std::move(panel);
   return handle;
 }
@@ -139,7 +154,7 @@ int QtBackend::DiscardPanel(int panel) {
   for (int child : children) DiscardPanel(child);
   std::erase(popups_, panel);
   if (p->menuBar != 0) menuBars_.erase(p->menuBar);
-  std::erase_if(events_, [panel](const auto& event) { return event.first == panel; });
+  std::erase_if(events_, [panel](const Event& event) { return event.panel == panel; });
   panels_.erase(panel);
   return 0;
 }
@@ -209,6 +224,12 @@ int QtBackend::SetPanelAttribute(int panel, int attr, int value) {
     case ATTR_DIMMED:
       window->Content()->setEnabled(value == 0);
       return 0;
+    case ATTR_MIN_HEIGHT:
+      window->SetMinimumContentSize(window->MinimumContentWidth(), std::max(0, value));
+      return 0;
+    case ATTR_MIN_WIDTH:
+      window->SetMinimumContentSize(std::max(0, value), window->MinimumContentHeight());
+      return 0;
     default:
       return UIE_BAD_ATTRIBUTE;
   }
@@ -246,6 +267,12 @@ int QtBackend::GetPanelAttribute(int panel, int attr, int* value) {
       break;
     case ATTR_DIMMED:
       result = window->Content()->isEnabled() ? 0 : 1;
+      break;
+    case ATTR_MIN_HEIGHT:
+      result = window->MinimumContentHeight();
+      break;
+    case ATTR_MIN_WIDTH:
+      result = window->MinimumContentWidth();
       break;
     default:
       return UIE_BAD_ATTRIBUTE;
@@ -285,6 +312,11 @@ bool QtBackend::UserCanOperate(int panel, int control) const {
   return popup == 0 || popup == panel;
 }
 
+bool QtBackend::UserCanClose(int panel) const {
+  const int popup = TopPopup();
+  return PanelShown(panel) && (popup == 0 || popup == panel);
+}
+
 bool QtBackend::UserCanChoose(int menuBar, int item) const {
   auto entry = menuBars_.find(menuBar);
   return entry != menuBars_.end() && entry->second.bar->Choosable(item) && PanelShown(entry->second.panel) &&
@@ -293,11 +325,18 @@ bool QtBackend::UserCanChoose(int menuBar, int item) const {
 
 bool QtBackend::TakeEvent(int* panel, int* control) {
   while (!events_.empty()) {
-    const auto [p, c] = events_.front();
+    const Event event = events_.front();
     events_.pop_front();
-    // What was queued before the program dimmed, hid or covered it is no longer the user's to do.
+    const int p = event.panel;
+    const int c = event.control;
+    // What was queued before the program dimmed, hid or covered it is no longer the user's to do. A
+    // window's close request gets through a dimmed close item: the program decides what it means.
     const bool menu = menuBars_.count(p) != 0;
-    if (menu ? !UserCanChoose(p, c) : !UserCanOperate(p, c)) continue;
+    if (event.close) {
+      if (!menu || !UserCanClose(menuBars_.at(p).panel)) continue;
+    } else if (menu ? !UserCanChoose(p, c) : !UserCanOperate(p, c)) {
+      continue;
+    }
     idlePolls_ = 0;
     if (panel) *panel = p;
     if (control) *control = c;

@@ -37,7 +37,9 @@ class QtBackend : public UiBackend {
   ~QtBackend() override;
 
   // The menu item queued when the user closes a top-level window that has a menu bar (the program's
-  // Exit item), so that closing the window ends the program the same way. 0: closing does nothing.
+  // Exit item), so that closing the window ends the program the same way; it gets through while the
+  // item is dimmed (see platform.h). 0: closing such a window does nothing. Closing a dialog operates
+  // its control whose shortcut key is Escape.
   void SetCloseMenuItem(int item) { closeMenuItem_ = item; }
 
   // For tests: the window of a panel and the action of a menu item, null when there is none.
@@ -107,6 +109,7 @@ class QtBackend : public UiBackend {
   int SavePanelState(int panel, const std::string& file, int index) override;
   int RecallPanelState(int panel, const std::string& file, int index) override;
   int PrintPanel(int panel) override;
+  int PrintGraph(int panel, int control, const std::vector<std::string>& heading) override;
 
   void SetMouseCursor(Cursor cursor) override;
   int GetScreenArea(int* top, int* left, int* height, int* width) override;
@@ -123,12 +126,15 @@ class QtBackend : public UiBackend {
   int FindControl(int panel, int control, QtControl** out) const;
   int FindGraph(int panel, int control, bool strip, QtGraph** out) const;
   QtMenuBar* FindMenuBar(int menuBar) const;
-  void Queue(int panel, int control);
+  void Queue(int panel, int control, bool close = false);
+  // The user asked the window manager to close the panel's window.
+  void CloseRequested(int panel);
   // Whether the user could operate the control, or choose the menu item, now: see GetUserEvent.
   bool PanelShown(int panel) const;
   int TopPopup() const;  // the newest installed popup that is shown, 0 when none
   bool UserCanOperate(int panel, int control) const;
   bool UserCanChoose(int menuBar, int item) const;
+  bool UserCanClose(int panel) const;
   // Takes the oldest queued event the user could still have made, dropping the others before it.
   bool TakeEvent(int* panel, int* control);
   void ArmShortcuts(QtPanel* panel);
@@ -143,7 +149,12 @@ class QtBackend : public UiBackend {
   std::map<int, std::unique_ptr<QtPanel>> panels_;
   std::map<int, MenuBarEntry> menuBars_;
   std::vector<int> popups_;  // installed popups, the last on top
-  std::deque<std::pair<int, int>> events_;
+  struct Event {
+    int panel = 0;       // or menu bar
+    int control = 0;     // or menu item
+    bool close = false;  // the close item chosen by closing the window
+  };
+  std::deque<Event> events_;
   int nextHandle_ = 1;
   int closeMenuItem_ = 0;
   bool busy_ = false;

@@ -23,6 +23,7 @@ void QtPanelWindow::SetMenuBar(QMenuBar* bar) {
     menuBar_->setParent(this);
     menuBar_->show();
   }
+  setMinimumSize(minWidth_, minHeight_ > 0 ? minHeight_ + MenuHeight() : 0);
   SetContentSize(width, height);
   SetContentPosition(top, left);
 }
@@ -30,9 +31,18 @@ void QtPanelWindow::SetMenuBar(QMenuBar* bar) {
 int QtPanelWindow::MenuHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }
 
 void QtPanelWindow::SetContentSize(int width, int height) {
+  width = std::max(width, minWidth_);
+  height = std::max(height, minHeight_);
   content_->resize(width, height);
   resize(width, height + MenuHeight());
   Arrange();
+}
+
+void QtPanelWindow::SetMinimumContentSize(int width, int height) {
+  minWidth_ = std::max(0, width);
+  minHeight_ = std::max(0, height);
+  setMinimumSize(minWidth_, minHeight_ > 0 ? minHeight_ + MenuHeight() : 0);
+  SetContentSize(ContentWidth(), ContentHeight());
 }
 
 int QtPanelWindow::ContentTop() const {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 
 class QMenuBar;
@@ -22,6 +21,10 @@ class QtPanelWindow : public QWidget {
   int ContentWidth() const { return content_->width(); }
   int ContentHeight() const { return content_->height(); }
   void SetContentSize(int width, int height);
+  // The smallest content area the window can be given (0 for none); a larger one grows the window.
+  void SetMinimumContentSize(int width, int height);
+  int MinimumContentWidth() const { return minWidth_; }
+  int MinimumContentHeight() const { return minHeight_; }
   // Position of the content area's top-left corner on the screen.
   int ContentTop() const;
   int ContentLeft() const;
@@ -41,4 +44,6 @@ class QtPanelWindow : public QWidget {
   QWidget* content_;
   QMenuBar* menuBar_ = nullptr;
   std::function<void()> onClose_;
+  int minWidth_ = 0;
+  int minHeight_ = 0;
 };

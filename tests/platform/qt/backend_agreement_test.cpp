@@ -313,6 +313,53 @@ const std::vector<Row>& Rows() {
        },
        "main:10 none none none main:10 none none none none child:1 child:1 main:10 none "},
 
+      {"ClosingAWindowIsAUserEvent",
+       [](Session& r) {
+         const int p = r.panel;
+         DisplayPanel(p);
+         r.CloseItem(EXIT);
+         std::string out;
+         auto step = [&](const std::function<void()>& act) {
+           act();
+           out += r.Events() + " ";
+         };
+         step([&] { r.Close(p); });  // the close item gets through although it is dimmed
+         const int child = r.Child(p);
+         step([&] {
+           InstallPopup(child);
+           r.Close(child);
+         });                         // a dialog's close button is its Esc button
+         step([&] { r.Close(p); });  // not past a popup
+         step([&] {
+           RemovePopup(child);
+           DisplayPanel(child);
+           r.Close(child);
+         });
+         step([&] {
+           HidePanel(child);
+           r.Close(child);
+         });
+         step([&] {
+           r.CloseItem(0);
+           r.Close(p);
+         });
+         return out;
+       },
+       "bar:5 child:2 none child:2 none none "},
+
+      {"AWindowKeepsItsSmallestSize",
+       [](Session& r) {
+         const int p = r.panel;
+         return Cat({Code(SetPanelAttribute(p, ATTR_MIN_WIDTH, 350)), PanelAttr(p, ATTR_WIDTH),
+                     Code(SetPanelAttribute(p, ATTR_MIN_HEIGHT, 360)), PanelAttr(p, ATTR_HEIGHT),
+                     Code(SetPanelAttribute(p, ATTR_WIDTH, 200)), PanelAttr(p, ATTR_WIDTH),
+                     Code(SetPanelAttribute(p, ATTR_WIDTH, 500)), PanelAttr(p, ATTR_WIDTH),
+                     PanelAttr(p, ATTR_MIN_WIDTH), PanelAttr(p, ATTR_MIN_HEIGHT),
+                     Code(SetPanelAttribute(p, ATTR_MIN_WIDTH, 0)), Code(SetPanelAttribute(p, ATTR_WIDTH, 200)),
+                     PanelAttr(p, ATTR_WIDTH), PanelAttr(p + 100, ATTR_MIN_WIDTH)});
+       },
+       "ok 400 ok 360 ok 350 ok 500 350 360 ok ok 200 bad-handle"},
+
       {"MenuEventsOnlyFromWhatTheUserCouldChoose",
        [](Session& r) {
          const int p = r.panel;

@@ -48,6 +48,7 @@ panel AG 1 "Agreement" top=100 left=120 height=300 width=400
 end
 panel AG_CHILD 2 "Child" top=30 left=40 height=100 width=150
   control AG_CHILD_OK 1 command top=10 left=10 height=24 width=60 label="OK"
+  control AG_CHILD_CANCEL 2 command top=10 left=80 height=24 width=60 label="Cancel" shortcut="Esc"
 end
 menubar AGM 1
   menu AGM_FILE 2 "&File"
@@ -63,7 +64,7 @@ end
 
 inline constexpr int AG = 1, AG_CHILD = 2, AGM = 1;
 inline constexpr int NUM = 1, FREE = 2, TOGGLE = 3, TEXT = 4, MSG = 5, BOX = 6, RING = 7, LIST = 8, LED = 9,
-                     BUTTON = 10, DIMMED = 11, FRAME = 12, GROUP = 13, CLAMPED = 14, CHILD_OK = 1;
+                     BUTTON = 10, DIMMED = 11, FRAME = 12, GROUP = 13, CLAMPED = 14, CHILD_OK = 1, CHILD_CANCEL = 2;
 inline constexpr int FILE_MENU = 2, OPEN = 3, SEP = 4, EXIT = 5, VIEW = 6, XY = 7;
 
 enum class Backend { Headless, Qt };
@@ -121,6 +122,22 @@ class Session {
       headless_->PushMenuEvent(bar, item);
     } else if (QAction* action = qt_->MenuAction(bar, item)) {
       action->trigger();
+    }
+  }
+  // The user closes the panel's window with its close button.
+  void Close(int p) {
+    if (headless_) {
+      headless_->PushCloseEvent(p);
+    } else {
+      qt_->PanelWindow(p)->close();
+    }
+  }
+  // The menu item that closing a window with a menu bar chooses (0: none).
+  void CloseItem(int item) {
+    if (headless_) {
+      headless_->SetCloseMenuItem(item);
+    } else {
+      qt_->SetCloseMenuItem(item);
     }
   }
   // The next popup: the user presses Escape (headless: leaves it unanswered).
