@@ -80,10 +80,10 @@ int LiveRun::Log() {
   const double now = Timer();
   SourceLine& record = *record_;
   if (record.status == SUCCESS) {
-    const GapBridge::Crossing crossing =
-        bridge_.OnBin(record, source_.GetBinsize(), source_.GetSamplesPerRec(), source_.GetSampleRate(),
-                      source_.GetLostCount(), now);
-    if (crossing.lost > 0) source_.AddLost(static_cast<int>(std::min<long>(crossing.lost, std::numeric_limits<int>::max())));
+    const GapBridge::Crossing crossing = bridge_.OnBin(record, source_.GetBinsize(), source_.GetSamplesPerRec(),
+                                                       source_.GetSampleRate(), source_.GetLostCount(), now);
+    if (crossing.lost > 0)
+      source_.AddLost(static_cast<int>(std::min<long>(crossing.lost, std::numeric_limits<int>::max())));
   }
   heard_ = true;
   lastFrame_ = now;

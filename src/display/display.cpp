@@ -1,9 +1,9 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -13,11 +13,11 @@
 #include "core/source_line.h"
 #include "core/status.h"
 #include "core/text_utils.h"
-#include "display/depth_graph.h"
-#include "display/wavelength_graph.h"
 #include "display/ac_wavelength_graph.h"
+#include "display/depth_graph.h"
 #include "display/strip.h"
 #include "display/temp_graph.h"
+#include "display/wavelength_graph.h"
 #include "display/xy_graph.h"
 #include "files/data_file.h"
 #include "marsolt_uir.h"
