@@ -177,10 +177,12 @@ void AddCpuMeasurement(Driver& driver, double seconds, double* share) {
     *cpu = CpuSeconds();
     return true;
   });
-  driver.Add([=] {
-    *share = (CpuSeconds() - *cpu) / Since(*wall);
-    return true;
-  }, static_cast<int>(seconds * 1000.0));
+  driver.Add(
+      [=] {
+        *share = (CpuSeconds() - *cpu) / Since(*wall);
+        return true;
+      },
+      static_cast<int>(seconds * 1000.0));
 }
 
 // Pictures of the screen and of the main window as `name`.png and `name`-window.png in `dir`.
@@ -219,9 +221,12 @@ void AddTour(Driver& driver, const std::string& dir, double seconds, const std::
   const struct {
     const char* item;
     const char* name;
-  } views[] = {{"&XY graph", "live-xy"},           {"&Strip chart", "live-strip"},
-               {"&Temperature graph", "live-temperature"}, {"&Depth graph", "live-depth"},
-               {"S&pectrum graph", "live-spectrum"},  {"&a/c spectrum graph", "live-ac-spectrum"}};
+  } views[] = {{"&XY graph", "live-xy"},
+               {"&Strip chart", "live-strip"},
+               {"&Temperature graph", "live-temperature"},
+               {"&Depth graph", "live-depth"},
+               {"S&pectrum graph", "live-spectrum"},
+               {"&a/c spectrum graph", "live-ac-spectrum"}};
   for (const auto& view : views) {
     driver.Add(Choose(view.item));
     driver.Add(WaitFor(0.5));
@@ -324,6 +329,30 @@ void AddRecordingTour(Driver& driver, const std::string& dir) {
   driver.Add(Choose("E&xit"));
 }
 
+// MARSOLT_BENCH_TOUR=live: a live run watched and left alone. The XY graph running, the strip chart
+// chosen during the run, then the meter gone (its simulator ended): the banner over the graph.
+void AddLiveTour(Driver& driver, const std::string& dir, pid_t simulator) {
+  std::filesystem::create_directories(dir);
+  driver.Add(WaitFor(1.5));
+  driver.Add(Choose("&XY graph"));
+  driver.Add(Click("F1 to start"));
+  driver.Add(WaitFor(6.0));
+  driver.Add(Picture(dir, "live-running-xy"));
+  driver.Add(Choose("&Strip chart"));
+  driver.Add(WaitFor(4.0));
+  driver.Add(Picture(dir, "live-view-changed"));
+  driver.Add([simulator] {
+    kill(simulator, SIGTERM);
+    return true;
+  });
+  driver.Add(WaitFor(4.0));
+  driver.Add(Picture(dir, "live-no-data"));
+  driver.Add(Click("F2 to stop"));
+  driver.Add(AnswerFileDialog(""));
+  driver.Add(WaitFor(0.5));
+  driver.Add(Choose("E&xit"));
+}
+
 double TimeCommand(const std::string& command) {
   const auto start = Clock::now();
   if (std::system(command.c_str()) != 0) return -1.0;
@@ -412,6 +441,8 @@ int main(int argc, char** argv) {
     const char* tour = std::getenv("MARSOLT_BENCH_TOUR");
     if (tour && std::string(tour) == "recording") {
       AddRecordingTour(driver, tourDir);
+    } else if (tour && std::string(tour) == "live") {
+      AddLiveTour(driver, tourDir, simulator);
     } else {
       AddTour(driver, tourDir, cpuSeconds, data);
     }
@@ -443,23 +474,27 @@ int main(int argc, char** argv) {
   driver.Add([] { return OpenFileDialog() == nullptr; });
   driver.Add(WaitFor(1.0));
   for (int i = 0; i < 3; ++i) {
-    driver.Add([replayStart, replayCpu] {
-      QPushButton* start = ButtonLabelled("F1 to start");
-      if (!start) return false;
-      *replayStart = Clock::now();
-      *replayCpu = CpuSeconds();
-      start->click();
-      return true;
-    }, Driver::kFastMs);
+    driver.Add(
+        [replayStart, replayCpu] {
+          QPushButton* start = ButtonLabelled("F1 to start");
+          if (!start) return false;
+          *replayStart = Clock::now();
+          *replayCpu = CpuSeconds();
+          start->click();
+          return true;
+        },
+        Driver::kFastMs);
     // The run starts as the program takes the click; while it lasts, Qt's events (and this driver)
     // may get no turn at all, so the stop face need not be seen.
     driver.Add([] { return static_cast<QtBackend&>(Ui()).PendingEvents() == 0; }, Driver::kFastMs);
-    driver.Add([replayStart, replayCpu, &replays, &replayCpus] {
-      if (!ButtonLabelled("F1 to start")) return false;
-      replays.push_back(Since(*replayStart));
-      replayCpus.push_back(CpuSeconds() - *replayCpu);
-      return true;
-    }, Driver::kFastMs);
+    driver.Add(
+        [replayStart, replayCpu, &replays, &replayCpus] {
+          if (!ButtonLabelled("F1 to start")) return false;
+          replays.push_back(Since(*replayStart));
+          replayCpus.push_back(CpuSeconds() - *replayCpu);
+          return true;
+        },
+        Driver::kFastMs);
   }
   AddCpuMeasurement(driver, cpuSeconds, &dataIdleShare);
   driver.Add(Choose("E&xit"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/layout.h"
+#include "app/live_run.h"
 #include "app/main_events.h"
 #include "core/device_types.h"
 #include "core/error.h"
@@ -42,6 +43,8 @@ constexpr double kPaceNapSeconds = 0.005;
 // once (the window's event loop watches the line), so a record is shown as it arrives; the bound
 // only limits how late a wake-up that never came is noticed.
 constexpr double kLiveWaitSeconds = 1.0;
+// How often a live run reads its meter while the user is in a dialog.
+constexpr double kBackgroundSeconds = 0.05;
 
 // Replay speeds offered by the pace control, in the order of its items: 0 as fast as possible,
 // a negative number paused, otherwise the multiple of the recorded speed.
@@ -108,7 +111,10 @@ Poll PollUser(Display& display, ReplayPacer& pacer) {
     const bool closing = panel == MainMenuBarID && control == MENUBAR_FILE_EXIT;
     if (closing) return Main_ExitDuringRun() ? Poll::Stop : Poll::Handled;
     if (panel == MainPanelID && control == PANEL_STARTSTOP) return Poll::Stop;
-    if (panel == MainPanelID && control == PANEL_PACE) {
+    if (panel == MainMenuBarID && Menu_UsableDuringRun(control)) {
+      Source* current = display.source.get();
+      Menu_HandleEvent(control, nullptr, display, current);
+    } else if (panel == MainPanelID && control == PANEL_PACE) {
       pacer.PaceChanged();
     } else if (panel == MainPanelID) {
       Main_HandleEvent(display, control);
@@ -220,6 +226,136 @@ bool Acquire_IsReplay(Source& source) {
   return !IsPortName(port);
 }
 
+namespace {
+
+// A meter on a line: runs until Stop or a failure no resynchronisation mends (see LiveRun).
+int RunLive(Display& display, Source& source, DataFile* output) {
+  LiveRun run(display, source, output);
+  ReplayPacer pacer(false);
+  // Dialogs opened during the run (the graph settings, the set-up, print) keep it logging.
+  SetBackgroundWork([&run] { run.Pass(); }, kBackgroundSeconds);
+  bool cursorRestored = false;
+  int result = SUCCESS;
+  for (;;) {
+    const Poll poll = PollUser(display, pacer);
+    if (poll == Poll::Stop) break;
+    result = run.Pass();
+    if (result != SUCCESS) break;
+    if (!cursorRestored && run.Heard()) {
+      SetMouseCursor(Cursor::Default);
+      cursorRestored = true;
+    }
+    if (poll == Poll::Nothing) WaitForEvents(run.QuietFor(kLiveWaitSeconds));
+  }
+  SetBackgroundWork({}, 0.0);
+  run.Finish();
+  if (!cursorRestored) SetMouseCursor(Cursor::Default);
+  return result;
+}
+
+// A replay of a file or capture: paced to the records' times, and ended by the time-out at the end of
+// what it replays.
+int RunReplay(Display& display, Source& sourceRef, DataFile* output, SourceLine& recordRef, double timeout) {
+  Source* source = &sourceRef;
+  SourceLine* record = &recordRef;
+  int result = SUCCESS;
+  ReplayPacer pacer(true);
+  bool stopped = false;
+  bool cursorRestored = false;
+  double lastSync = Timer();
+  // The recording goes onto the disk on a clock, whether or not bins arrive: the last records before
+  // a silence are not left in the system's cache.
+  const auto syncDue = [&] {
+    if (!output || SecondsSince(lastSync) < kSyncInterval) return SUCCESS;
+    lastSync = Timer();
+    return output->Sync();
+  };
+  result = SUCCESS;
+  while (!stopped && result == SUCCESS) {
+    double t0 = Timer();
+    do {
+      if (const int synced = syncDue(); synced != SUCCESS) {
+        result = synced;
+        break;
+      }
+      const Poll poll = PollUser(display, pacer);
+      if (poll == Poll::Stop) {
+        stopped = true;
+        result = SUCCESS;
+        break;
+      }
+      if (pacer.Paused()) {
+        // A paused replay is not a silent meter: the time-out starts again when it resumes.
+        result = ERR_NO_DATA;
+        t0 = Timer();
+        if (poll == Poll::Nothing) WaitForEvents(kPaceNapSeconds);
+        continue;
+      }
+      result = source->CanRead() == 0 ? ERR_NO_DATA : source->Read(*record);
+      if (result == ERR_NO_DATA && SecondsSince(t0) > timeout) {
+        stopped = true;
+        result = ERR_TIMED_OUT;
+      }
+    } while (result == ERR_NO_DATA);
+
+    if (!cursorRestored) {
+      SetMouseCursor(Cursor::Default);
+      cursorRestored = true;
+    }
+    if (stopped) break;
+
+    // A paced replay holds the record until its time comes, and stays answerable meanwhile.
+    for (double wait = pacer.Wait(record->time); wait > 0.0 || pacer.Paused(); wait = pacer.Wait(record->time)) {
+      const Poll poll = PollUser(display, pacer);
+      if (poll == Poll::Stop) {
+        stopped = true;
+        break;
+      }
+      if (poll == Poll::Nothing) WaitForEvents(wait > 0.0 && wait < kPaceNapSeconds ? wait : kPaceNapSeconds);
+    }
+    if (stopped) break;
+
+    if (result == SUCCESS && output) result = output->WriteRecord(*record);
+    if (result == SUCCESS) result = syncDue();
+    if (result == SUCCESS && source->MustRead() == 0) result = display.Plot(record);
+  }
+  return result;
+}
+
+// Every end of a run: the recording onto the disk, closed and offered for saving; the window idle again.
+void FinishRun(Display& display, DataFile* output, int result) {
+  // Every end of a run puts the recording on the disk.
+  if (output && output->IsOpen()) {
+    const int synced = output->Sync();
+    if (result == SUCCESS || result == ERR_UNEXPECTED_EOF) result = synced == SUCCESS ? result : synced;
+  }
+  const bool writeFailed = output && output->WriteError() != 0;
+  if (writeFailed) Error_NoteFile(ScratchRecordingPath(), output->WriteError());
+  if (result != SUCCESS && result != ERR_CANCELLED && result != ERR_UNEXPECTED_EOF) Error_ReportFile(result);
+
+  if (output) {
+    const int closed = output->Close();
+    if (closed != SUCCESS && !writeFailed) {
+      Error_NoteFile(ScratchRecordingPath(), output->WriteError());
+      Error_ReportFile(closed);
+    }
+    // What reached the disk before a write or close failed is still a recording: its last line, which
+    // a full disk may have cut, goes, and the rest is offered for saving as after any run.
+    if (closed != SUCCESS || output->WriteError() != 0) {
+      Error_ClearFile();
+      const int cut = CutToWholeLines(kDataFileScratchName);
+      if (cut != SUCCESS) Error_ReportFile(cut);
+    }
+    if (GetFileInfo(output->Recording(), nullptr) == 1) Acquire_SaveRecording(*output);
+  }
+
+  display.HideStopButton();
+  Menu_Enable(-1, 1);
+  SetMouseCursor(Cursor::Default);
+}
+
+}  // namespace
+
 void Acquire_Run(Display& display) {
   Source* source = display.source.get();
   if (!source) return;
@@ -258,104 +394,19 @@ void Acquire_Run(Display& display) {
     return;
   }
 
-  Menu_Enable(-1, 0);
+  Menu_EnableDuringRun();
   display.ShowStopButton();
 
   const bool live = !Acquire_IsReplay(*source);
-  ReplayPacer pacer(!live);
-  bool stopped = false;
-  bool cursorRestored = false;
-  double lastSync = Timer();
-  // The recording goes onto the disk on a clock, whether or not bins arrive: the last records before
-  // a silence are not left in the system's cache.
-  const auto syncDue = [&] {
-    if (!output || SecondsSince(lastSync) < kSyncInterval) return SUCCESS;
-    lastSync = Timer();
-    return output->Sync();
-  };
-  result = SUCCESS;
-  while (!stopped && result == SUCCESS) {
-    double t0 = Timer();
-    do {
-      if (const int synced = syncDue(); synced != SUCCESS) {
-        result = synced;
-        break;
-      }
-      const Poll poll = PollUser(display, pacer);
-      if (poll == Poll::Stop) {
-        stopped = true;
-        result = SUCCESS;
-        break;
-      }
-      if (pacer.Paused()) {
-        // A paused replay is not a silent meter: the time-out starts again when it resumes.
-        result = ERR_NO_DATA;
-        t0 = Timer();
-        if (poll == Poll::Nothing) WaitForEvents(kPaceNapSeconds);
-        continue;
-      }
-      result = source->CanRead() == 0 ? ERR_NO_DATA : source->Read(*record);
-      if (result == ERR_NO_DATA && SecondsSince(t0) > timeout) {
-        stopped = true;
-        result = ERR_TIMED_OUT;
-      } else if (result == ERR_NO_DATA && live && poll == Poll::Nothing) {
-        // A meter sends a frame every second or two: wait for it (or for the user) asleep, waking
-        // in time to notice a silent meter.
-        WaitForEvents(std::min(kLiveWaitSeconds, timeout - SecondsSince(t0) + 0.01));
-      }
-    } while (result == ERR_NO_DATA);
-
-    if (!cursorRestored) {
-      SetMouseCursor(Cursor::Default);
-      cursorRestored = true;
-    }
-    if (stopped) break;
-
-    // A paced replay holds the record until its time comes, and stays answerable meanwhile.
-    for (double wait = pacer.Wait(record->time); wait > 0.0 || pacer.Paused(); wait = pacer.Wait(record->time)) {
-      const Poll poll = PollUser(display, pacer);
-      if (poll == Poll::Stop) {
-        stopped = true;
-        break;
-      }
-      if (poll == Poll::Nothing) WaitForEvents(wait > 0.0 && wait < kPaceNapSeconds ? wait : kPaceNapSeconds);
-    }
-    if (stopped) break;
-
-    if (result == SUCCESS && output) result = output->WriteRecord(*record);
-    if (result == SUCCESS) result = syncDue();
-    if (result == SUCCESS && source->MustRead() == 0) result = display.Plot(record.get());
+  display.running = true;
+  if (live) {
+    result = RunLive(display, *source, output);
+  } else {
+    result = RunReplay(display, *source, output, *record, timeout);
   }
+  display.running = false;
   record.reset();
-
-  // Every end of a run puts the recording on the disk.
-  if (output && output->IsOpen()) {
-    const int synced = output->Sync();
-    if (result == SUCCESS || result == ERR_UNEXPECTED_EOF) result = synced == SUCCESS ? result : synced;
-  }
-  const bool writeFailed = output && output->WriteError() != 0;
-  if (writeFailed) Error_NoteFile(ScratchRecordingPath(), output->WriteError());
-  if (result != SUCCESS && result != ERR_CANCELLED && result != ERR_UNEXPECTED_EOF) Error_ReportFile(result);
-
-  if (output) {
-    const int closed = output->Close();
-    if (closed != SUCCESS && !writeFailed) {
-      Error_NoteFile(ScratchRecordingPath(), output->WriteError());
-      Error_ReportFile(closed);
-    }
-    // What reached the disk before a write or close failed is still a recording: its last line, which
-    // a full disk may have cut, goes, and the rest is offered for saving as after any run.
-    if (closed != SUCCESS || output->WriteError() != 0) {
-      Error_ClearFile();
-      const int cut = CutToWholeLines(kDataFileScratchName);
-      if (cut != SUCCESS) Error_ReportFile(cut);
-    }
-    if (GetFileInfo(output->Recording(), nullptr) == 1) Acquire_SaveRecording(*output);
-  }
-
-  display.HideStopButton();
-  Menu_Enable(-1, 1);
-  SetMouseCursor(Cursor::Default);
+  FinishRun(display, output, result);
 }
 
 int Acquire_Configure2(Display& display) {
@@ -376,6 +427,9 @@ int Acquire_Configure2(Display& display) {
   }
   SetCtrlVal(panel, ACQPANEL_UPDATE, display.binsPerUpdate);
   SetCtrlVal(panel, ACQPANEL_BINSIZE, source->GetBinsize());
+  // The bin size is the recording's: it stays as it is until the run ends.
+  const bool running = display.running;
+  if (running) SetCtrlAttribute(panel, ACQPANEL_BINSIZE, ATTR_DIMMED, 1);
 
   InstallPopup(panel);
   bool accepted = false;
@@ -402,12 +456,13 @@ int Acquire_Configure2(Display& display) {
     GetCtrlVal(panel, ACQPANEL_UPDATE, &binsPerUpdate);
     GetCtrlVal(panel, ACQPANEL_BINSIZE, &binsize);
     display.binsPerUpdate = binsPerUpdate < 1 ? 1 : binsPerUpdate;
-    source->SetBinsize(binsize);  // below 1 it is refused and the bin size stays
+    if (!running) source->SetBinsize(binsize);  // below 1 it is refused and the bin size stays
     for (int i = 0; i < items && i < Display::kMaxTraces; ++i) {
       int checked = 0;
       IsListItemChecked(panel, ACQPANEL_TRACES, i, &checked);
       display.selected[i] = checked;
     }
+    if (running) display.ApplySetup();
   }
   DiscardPanel(panel);
   return accepted ? SUCCESS : ERR_CANCELLED;
@@ -435,9 +490,15 @@ int PromptOpenSource(Display& display, Source*& currentSource, int kind) {
   int result;
   Error_ClearFile();
   switch (kind) {
-    case SOURCE_FILE: result = DataFile::PromptForFile(&path, &port); break;
-    case SOURCE_DEVICE: result = Device_PromptForDescr(&path, &port); break;
-    default: result = ERR_BAD_ARGUMENT; break;
+    case SOURCE_FILE:
+      result = DataFile::PromptForFile(&path, &port);
+      break;
+    case SOURCE_DEVICE:
+      result = Device_PromptForDescr(&path, &port);
+      break;
+    default:
+      result = ERR_BAD_ARGUMENT;
+      break;
   }
   if (result != SUCCESS) {
     // A name typed for a file that does not exist is said; a cancel is silent, and the device

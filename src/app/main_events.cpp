@@ -4,11 +4,11 @@
 #include <string>
 
 #include "app/acquire.h"
+#include "app/corrections_dialog.h"
 #include "app/layout.h"
 #include "app/print_graph.h"
 #include "app/program.h"
 #include "app/startup.h"
-#include "app/corrections_dialog.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -28,11 +28,11 @@ namespace {
 
 // Every item of the menu bar that a user can choose (separators and menus left out).
 constexpr int kMenuItems[] = {
-    MENUBAR_FILE_NEW,       MENUBAR_FILE_OPENDEVICE, MENUBAR_FILE_OPENDATA,   MENUBAR_FILE_SAVEDATA,
-    MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,      MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
-    MENUBAR_GRAPH_STRIP,    MENUBAR_GRAPH_TEMP,      MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
-    MENUBAR_GRAPH_RECALL,   MENUBAR_GRAPH_SAVE,      MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
-    MENUBAR_SETTINGS_AXES,  MENUBAR_SETTINGS_ACQUIRE, MENUBAR_GRAPH_CORRECTED, MENUBAR_SETTINGS_CORRECTIONS};
+    MENUBAR_FILE_NEW,        MENUBAR_FILE_OPENDEVICE,  MENUBAR_FILE_OPENDATA,   MENUBAR_FILE_SAVEDATA,
+    MENUBAR_FILE_EDITCONFIG, MENUBAR_FILE_EXIT,        MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
+    MENUBAR_GRAPH_STRIP,     MENUBAR_GRAPH_TEMP,       MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
+    MENUBAR_GRAPH_RECALL,    MENUBAR_GRAPH_SAVE,       MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
+    MENUBAR_SETTINGS_AXES,   MENUBAR_SETTINGS_ACQUIRE, MENUBAR_GRAPH_CORRECTED, MENUBAR_SETTINGS_CORRECTIONS};
 
 // Longest sleep of an idle pass. Anything that comes to the window (a click, a key, a resize, a
 // redraw, bytes on the meter's line) ends it at once, so it only bounds how long a wake-up that
@@ -167,33 +167,83 @@ void Menu_Enable(int item, int on) {
   DimDiagnostics(on == 0);
 }
 
+bool Menu_UsableDuringRun(int item) {
+  switch (item) {
+    case MENUBAR_FILE_NEW:
+    case MENUBAR_FILE_OPENDEVICE:
+    case MENUBAR_FILE_OPENDATA:
+    case MENUBAR_FILE_SAVEDATA:
+    case MENUBAR_FILE_EDITCONFIG:
+      return false;
+    default:
+      break;
+  }
+  // The self-check talks to the meter the run is reading.
+  if (item == diagnosticsItem) return false;
+  for (int each : kMenuItems) {
+    if (each == item) return true;
+  }
+  return false;
+}
+
+void Menu_EnableDuringRun() {
+  for (int each : kMenuItems) {
+    // The depth view stays as the idle loop set it: dimmed for a meter without depth.
+    if (each == MENUBAR_GRAPH_DEPTH) continue;
+    SetDimmed(each, !Menu_UsableDuringRun(each));
+  }
+  DimDiagnostics(true);
+}
+
 void Menu_CheckItem(int item, int on) {
   if (MainMenuBarID > 0) SetMenuBarAttribute(MainMenuBarID, item, ATTR_CHECKED, on ? 1 : 0);
 }
 
 void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSource) {
   switch (item) {
-    case MENUBAR_FILE_NEW: DoNew(display, currentSource); break;
-    case MENUBAR_FILE_OPENDEVICE: PromptOpenSource(display, currentSource, SOURCE_DEVICE); break;
-    case MENUBAR_FILE_OPENDATA: PromptOpenSource(display, currentSource, SOURCE_FILE); break;
+    case MENUBAR_FILE_NEW:
+      DoNew(display, currentSource);
+      break;
+    case MENUBAR_FILE_OPENDEVICE:
+      PromptOpenSource(display, currentSource, SOURCE_DEVICE);
+      break;
+    case MENUBAR_FILE_OPENDATA:
+      PromptOpenSource(display, currentSource, SOURCE_FILE);
+      break;
     case MENUBAR_FILE_SAVEDATA:
       if (display.dataFile) Acquire_SaveRecording(*display.dataFile);
       break;
-    case MENUBAR_FILE_EDITCONFIG: EditConfiguration(currentSource); break;
+    case MENUBAR_FILE_EDITCONFIG:
+      EditConfiguration(currentSource);
+      break;
     case MENUBAR_FILE_EXIT:
       if (quit) *quit = 1;
       break;
-    case MENUBAR_GRAPH_DEPTH: ShowGraphAndSave(display, GRAPH_DEPTH); break;
-    case MENUBAR_GRAPH_XY: ShowGraphAndSave(display, GRAPH_XY); break;
-    case MENUBAR_GRAPH_STRIP: ShowGraphAndSave(display, GRAPH_STRIP); break;
-    case MENUBAR_GRAPH_TEMP: ShowGraphAndSave(display, GRAPH_TEMP); break;
-    case MENUBAR_GRAPH_ACSPECT: ShowGraphAndSave(display, GRAPH_SPECT2); break;
-    case MENUBAR_GRAPH_SPECT: ShowGraphAndSave(display, GRAPH_SPECT); break;
+    case MENUBAR_GRAPH_DEPTH:
+      ShowGraphAndSave(display, GRAPH_DEPTH);
+      break;
+    case MENUBAR_GRAPH_XY:
+      ShowGraphAndSave(display, GRAPH_XY);
+      break;
+    case MENUBAR_GRAPH_STRIP:
+      ShowGraphAndSave(display, GRAPH_STRIP);
+      break;
+    case MENUBAR_GRAPH_TEMP:
+      ShowGraphAndSave(display, GRAPH_TEMP);
+      break;
+    case MENUBAR_GRAPH_ACSPECT:
+      ShowGraphAndSave(display, GRAPH_SPECT2);
+      break;
+    case MENUBAR_GRAPH_SPECT:
+      ShowGraphAndSave(display, GRAPH_SPECT);
+      break;
     case MENUBAR_GRAPH_RECALL:
       RecallPanel(MainPanelID);
       DisplayPanel(MainPanelID);
       break;
-    case MENUBAR_GRAPH_SAVE: SavePanel(MainPanelID); break;
+    case MENUBAR_GRAPH_SAVE:
+      SavePanel(MainPanelID);
+      break;
     case MENUBAR_GRAPH_PRINT:
       if (PrintCurrentGraph(display) < 0) Error_Report(ERR_PRINT_FAILED);
       break;
@@ -217,7 +267,9 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       }
       break;
     }
-    case MENUBAR_GRAPH_CORRECTED: Corrections_Toggle(display); break;
+    case MENUBAR_GRAPH_CORRECTED:
+      Corrections_Toggle(display);
+      break;
     case MENUBAR_SETTINGS_CORRECTIONS: {
       const int result = Corrections_Configure(display);
       if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
@@ -239,12 +291,23 @@ void Main_HandleEvent(Display& display, int control) {
     return;
   }
   switch (control) {
-    case PANEL_ALLCHAN: SelectChannel(display, control, true); break;
-    case PANEL_ZOOMIN: ZoomGraph(display, 0.5); break;
-    case PANEL_ZOOMOUT: ZoomGraph(display, 2.0); break;
-    case PANEL_MOVE1: MoveGraph(display, -0.25); break;
-    case PANEL_MOVE2: MoveGraph(display, 0.25); break;
-    default: break;
+    case PANEL_ALLCHAN:
+      SelectChannel(display, control, true);
+      break;
+    case PANEL_ZOOMIN:
+      ZoomGraph(display, 0.5);
+      break;
+    case PANEL_ZOOMOUT:
+      ZoomGraph(display, 2.0);
+      break;
+    case PANEL_MOVE1:
+      MoveGraph(display, -0.25);
+      break;
+    case PANEL_MOVE2:
+      MoveGraph(display, 0.25);
+      break;
+    default:
+      break;
   }
 }
 
@@ -281,6 +344,12 @@ void Main_Pass(Display& display, Source*& currentSource, int* quit) {
   const int got = GetUserEvent(0, &panel, &control);
   CheckPanelSize();
   if (!got) {
+    // The clock goes on while idle, once a second (each text set wakes the window).
+    static double lastTick = 0.0;
+    if (haveSource && (Timer() - lastTick >= 1.0 || Timer() < lastTick)) {
+      lastTick = Timer();
+      display.TickClock();
+    }
     // Nothing to do until the user acts: sleep until an event comes instead of spinning.
     WaitForEvents(kIdleWaitSeconds);
     return;

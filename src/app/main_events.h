@@ -16,6 +16,12 @@ int Menu_Init(int* menuBar);
 // Enables (1) or dims (0) a menu item; item -1 is every item.
 void Menu_Enable(int item, int on);
 void Menu_CheckItem(int item, int on);
+// Whether a menu item may be chosen during a run: the views, the graph settings and axes, the
+// acquisition set-up (its bin size dimmed), the corrections, recall, save and print of a graph, and
+// Exit; not what changes the source or the recording.
+bool Menu_UsableDuringRun(int item);
+// The menus at the start of a run: what Menu_UsableDuringRun allows stays enabled, the rest is dimmed.
+void Menu_EnableDuringRun();
 void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSource);
 // One main-panel control: the channel, all-channels, zoom and move buttons. Used during a run too.
 void Main_HandleEvent(Display& display, int control);

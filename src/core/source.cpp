@@ -1,6 +1,7 @@
 #include "core/source.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -133,6 +134,11 @@ int Source::GetTemp(std::string& intText, std::string& extText) {
 int Source::HasExtTemp() { return 0; }
 int Source::GetStatus() { return SOURCE_ERR_GET_PORT; }
 int Source::GetLostCount() { return lostCount; }
+
+void Source::AddLost(int records) {
+  if (records > 0) lostCount = records > INT_MAX - lostCount ? INT_MAX : lostCount + records;
+}
+
 int Source::GetBinsize() { return binsize; }
 
 int Source::SetBinsize(int size) {

@@ -110,6 +110,9 @@ class Source {
   virtual int HasExtTemp();
   virtual int GetStatus();
   int GetLostCount();
+  // Counts `records` more as lost: records that never arrived (a gap in a live line), which no frame
+  // reported. The count starts again with Reset.
+  void AddLost(int records);
   int GetBinsize();
   // n below 1 gives ERR_BAD_ARGUMENT; otherwise the bin size becomes n and a partly filled bin is dropped.
   int SetBinsize(int binsize);

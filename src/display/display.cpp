@@ -1,9 +1,9 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -13,11 +13,11 @@
 #include "core/source_line.h"
 #include "core/status.h"
 #include "core/text_utils.h"
-#include "display/depth_graph.h"
-#include "display/wavelength_graph.h"
 #include "display/ac_wavelength_graph.h"
+#include "display/depth_graph.h"
 #include "display/strip.h"
 #include "display/temp_graph.h"
+#include "display/wavelength_graph.h"
 #include "display/xy_graph.h"
 #include "files/data_file.h"
 #include "marsolt_uir.h"
@@ -192,8 +192,57 @@ int Display::ShowGraph(int type) {
   // the main panel.
   current->SetConfig(1);
   CheckMenu(current, 1);
-  if (infoGraph == current) ShowInfo();
+  if (running && infoGraph != current) {
+    ResumeView();
+  } else if (infoGraph == current) {
+    ShowInfo();
+  }
   return SUCCESS;
+}
+
+void Display::ResumeView() {
+  infoGraph = current;
+  // The a/c spectrum shows no channel values; every other graph shows those InitPlot chose.
+  const bool acSpectrum = current->GetType() == GRAPH_SPECT2;
+  for (int i = 0; i < kMaxTraces; ++i) shown[i] = acSpectrum ? 0 : selectedCount == 0 ? 1 : selected[i];
+  ShowInfo();
+  PutUpLabels(*this);
+  // A display bin begun for another graph is not this graph's to finish.
+  pendingBins = 0;
+  current->Resume();
+}
+
+void Display::ApplySetup() {
+  if (!source) return;
+  selectedCount = 0;
+  for (int i = 0; i < kMaxTraces; ++i) {
+    if (traceMap[i] == 0) selected[i] = 0;
+    if (selected[i]) ++selectedCount;
+  }
+  const bool acSpectrum = current && current->GetType() == GRAPH_SPECT2;
+  for (int i = 0; i < kMaxTraces; ++i) shown[i] = acSpectrum ? 0 : selectedCount == 0 ? 1 : selected[i];
+  HideInfo();
+  InitInfo();
+  SortTraces(*this);
+  infoGraph = current;
+  ShowInfo();
+  const long long samplesPerBin = static_cast<long long>(source->GetBinsize()) * source->GetOrigBinsize();
+  const long long perUpdate = std::max(binsPerUpdate, 1);
+  UpdateBinsize(samplesPerBin,
+                samplesPerBin > 0 && perUpdate > LLONG_MAX / samplesPerBin ? LLONG_MAX : samplesPerBin * perUpdate);
+  UpdateLost();
+  pendingBins = 0;
+  for (auto& graph : graphs) {
+    if (graph) graph->InitPlot(*this, traceCount);
+  }
+  PutUpLabels(*this);
+}
+
+void Display::TickClock() {
+  if (!source) return;
+  std::string date, time;
+  source->GetDate(date, time);
+  UpdateTimeDate(*this, nullptr, date.c_str(), time.c_str(), nullptr);
 }
 
 int Display::UserConfigure() {
@@ -248,6 +297,7 @@ int Display::InitPlot() {
   lastRateTime = Timer();
   valuesInterval = 500.0;
   rateInterval = 1.0;
+  pace.Clear();
 
   for (auto& graph : graphs) {
     if (graph) graph->InitPlot(*this, traceCount);
@@ -267,6 +317,7 @@ int Display::Plot(const SourceLine* record) {
 
   if (record->status == SUCCESS) {
     lastTime = record->time;
+    pace.Note(record->time, source->GetBinsize());
     // The one place where what is shown may differ from what was recorded.
     const SourceLine& view = correction.Shown(*record);
     const int status = current->Plot(*this, view);
@@ -295,7 +346,9 @@ int Display::Plot(const SourceLine* record) {
     char elapsed[64];
     ElapsedText(lastTime, elapsed, sizeof elapsed);
     UpdateTimeDate(*this, nullptr, date.c_str(), time.c_str(), elapsed);
-    UpdateRate(source->GetSampleRate());
+    // A meter whose frames carry no sample rate is measured by its records' times.
+    const double rate = source->GetSampleRate();
+    UpdateRate(rate > 0.0 ? rate : pace.Rate());
     lastRateTime = now;
   }
   return SUCCESS;

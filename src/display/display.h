@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/record_pace.h"
 #include "display/display_correction.h"
 #include "display/graph.h"
 
@@ -54,6 +55,12 @@ class Display {
   int UserConfigure();
   int InitPlot();
   int Plot(const SourceLine* record);
+  // During a run, after the acquisition set-up changed the traces shown or the bins per update: the
+  // indicators and channel buttons are prepared again and every graph starts afresh with them.
+  void ApplySetup();
+  // The date and time texts from the source's clock (a meter's is the computer's), so that the clock
+  // goes on while no record comes; nothing without a source.
+  void TickClock();
   int WriteConfig();
   int ReadConfig();
 
@@ -103,6 +110,14 @@ class Display {
   int lastStatus = 0;
   // "Corrected values": what Plot shows of each record, with its settings (display_correction.h).
   DisplayCorrection correction;
+  // A run is under way (Acquire_Run sets it): a graph chosen now is fed from the next bin on.
+  bool running = false;
+  // The pace of the run's records, for the rate of a source that reports none.
+  RecordPace pace;
+
+ private:
+  // A graph chosen during a run takes over the indicators and goes on from the next bin.
+  void ResumeView();
 };
 
 // Indicator helpers of the main panel.

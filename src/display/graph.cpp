@@ -1,6 +1,7 @@
 #include "display/graph.h"
 
 #include "core/colors.h"
+#include "core/status.h"
 #include "platform/system.h"
 
 int Graph::GetType() { return GRAPH_NONE; }
@@ -18,6 +19,7 @@ int Graph::WriteConfig(FILE* /*stream*/) { return GRAPH_ERR_WRITE_CONFIG; }
 int Graph::InitPlot(Display& /*display*/, int /*traceCount*/) { return GRAPH_ERR_INIT_PLOT; }
 int Graph::Plot(Display& /*display*/, const SourceLine& /*line*/) { return GRAPH_ERR_PLOT; }
 int Graph::DeletePlots() { return GRAPH_ERR_DELETE_PLOTS; }
+int Graph::Resume() { return SUCCESS; }
 int Graph::GetMenu() { return GRAPH_ERR_GET_MENU; }
 
 void Graph::Dispose(std::unique_ptr<Graph>& graph) {

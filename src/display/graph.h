@@ -55,6 +55,10 @@ class Graph {
   virtual int InitPlot(Display& display, int traceCount);
   virtual int Plot(Display& display, const SourceLine& line);
   virtual int DeletePlots();
+  // The graph is shown again in the middle of a run after another one was fed meanwhile: what it drew
+  // stays, a display bin it had begun is dropped and its next point starts afresh (no line drawn
+  // across the time it was not shown). The base has nothing to drop: 1.
+  virtual int Resume();
   virtual int GetMenu();
   // Hides the graph and releases it; the owner's pointer is cleared.
   static void Dispose(std::unique_ptr<Graph>& graph);

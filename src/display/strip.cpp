@@ -183,4 +183,9 @@ int Strip::DeletePlots() {
   return SUCCESS;
 }
 
+int Strip::Resume() {
+  sums.fill(0.0);
+  return SUCCESS;
+}
+
 int Strip::GetMenu() { return menuItem; }

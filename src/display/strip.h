@@ -33,6 +33,7 @@ class Strip : public Graph {
   int InitPlot(Display& display, int traceCount) override;
   int Plot(Display& display, const SourceLine& line) override;
   int DeletePlots() override;
+  int Resume() override;
   int GetMenu() override;
 
   // Points per screen for a scroll speed: 9999 / speed, rounded to the nearest integer (halves up).

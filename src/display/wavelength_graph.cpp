@@ -64,6 +64,12 @@ int SpectGraph::InitPlot(Display& display, int traceCount) {
   return SUCCESS;
 }
 
+int SpectGraph::Resume() {
+  // The running sums of a bin are kept in lastX.
+  lastX.fill(0.0);
+  return SUCCESS;
+}
+
 int SpectGraph::Accumulate(Display& display, const SourceLine& line) {
   const int n = std::clamp(std::min(line.count, line.Capacity()), 0, kGraphMaxTraces);
   for (int i = 0; i < n; ++i) {

@@ -17,6 +17,7 @@ class SpectGraph : public XYGraph {
   int GetType() override;
   int InitPlot(Display& display, int traceCount) override;
   int Plot(Display& display, const SourceLine& line) override;
+  int Resume() override;
   void XBounds(double low, double high) override;
   void XZoom(double factor) override;
   void XMove(double fraction) override;

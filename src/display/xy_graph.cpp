@@ -281,6 +281,12 @@ int XYGraph::DeletePlots() {
   return SUCCESS;
 }
 
+int XYGraph::Resume() {
+  sumX.fill(0.0);
+  firstPoint = true;
+  return SUCCESS;
+}
+
 int XYGraph::GetMenu() { return menuItem; }
 
 double XYGraph::CalcY(Display& display, const SourceLine& /*line*/) { return display.lastTime / 1000.0 / 60.0; }

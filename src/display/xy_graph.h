@@ -32,6 +32,7 @@ class XYGraph : public Graph {
   int InitPlot(Display& display, int traceCount) override;
   int Plot(Display& display, const SourceLine& line) override;
   int DeletePlots() override;
+  int Resume() override;
   int GetMenu() override;
   // The y value of the point being plotted: the record time in minutes.
   virtual double CalcY(Display& display, const SourceLine& line);

@@ -194,7 +194,14 @@ DPort* ConfigDialog::Port() const {
 void ConfigDialog::Fail(int status) const { ShowDialogError(panel_, status, nullptr); }
 
 bool ConfigDialog::RefusedWithoutPort() const {
-  if (!traits_.portFirst || Port()) return false;
+  if (!traits_.portFirst || Port()) {
+    // A line that failed since it was opened (a cable pulled and put back) is opened again, so that
+    // the calibration reads the meter instead of failing with an I/O error.
+    const int recovered = meter_ ? meter_->RecoverLine() : SUCCESS;
+    if (recovered == SUCCESS) return false;
+    Fail(recovered);
+    return true;
+  }
   Fail(ERR_NOT_CONNECTED);
   return true;
 }

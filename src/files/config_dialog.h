@@ -109,7 +109,8 @@ class ConfigDialog {
   int shown_ = 0;
 
  private:
-  // With traits.portFirst and no port: reports it and returns true.
+  // With traits.portFirst and no port: reports it and returns true. A port whose line failed is
+  // opened again first; one that cannot be is reported the same way.
   bool RefusedWithoutPort() const;
   void Fill();
   bool Run();

@@ -114,6 +114,9 @@ int Meter::Save() {
 
 int Meter::Reset() {
   if (!buffer) return ERR_NOT_CONNECTED;
+  // A line that failed since the last run (a cable pulled and put back, a meter restarted on a
+  // pseudo-terminal) gives nothing but I/O errors until the port is opened again.
+  if (const int recovered = RecoverLine(); recovered != SUCCESS) return recovered;
   Device::Reset();
   lastIndex = -1;
   nextIndex = GetSamplesPerRec();
@@ -279,6 +282,18 @@ int Meter::SetPort(std::unique_ptr<DPort>& newPort) {
   nextIndex = samples > 0 ? samples : 0;
   return SUCCESS;
 }
+
+bool Meter::LineFailed() { return port && port->BytesAvail() < 0; }
+
+int Meter::ReopenPort() {
+  if (!buffer || !port) return ERR_NOT_CONNECTED;
+  port->Close();
+  // The buffer keeps reading from the same port object, and still hands out the records of the
+  // frame it decoded last.
+  return port->Open(config->baudRate);
+}
+
+int Meter::RecoverLine() { return LineFailed() ? ReopenPort() : SUCCESS; }
 
 int Meter::HasExtTemp() { return 0; }
 int Meter::GetStatus() { return status; }

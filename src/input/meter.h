@@ -77,6 +77,14 @@ class Meter : public Device {
   // buffer is rebuilt on the new port and the next read starts a new frame. ERR_NOT_CONNECTED without
   // a buffer.
   int SetPort(std::unique_ptr<DPort>& port) override;
+  // Whether the line has failed: its device went away, its far end hung up, or the port is closed.
+  bool LineFailed();
+  // Opens the port afresh on the same name and line speed, the old one closed first (a device that
+  // came back, a far end that started again); the time base and the lost count go on. SUCCESS, the
+  // port's open failure, or ERR_NOT_CONNECTED without a port.
+  int ReopenPort();
+  // Opens the port afresh when its line has failed (see LineFailed); SUCCESS when the line is usable.
+  int RecoverLine();
   int HasExtTemp() override;
   int GetStatus() override;
   int Diagnostics() override;

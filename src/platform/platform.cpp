@@ -39,6 +39,9 @@ int SetPanelAttribute(int panel, int attr, const char* value) {
 int GetPanelAttribute(int panel, int attr, int* value) { return Ui().GetPanelAttribute(panel, attr, value); }
 int GetUserEvent(int wait, int* panel, int* control) { return Ui().GetUserEvent(wait, panel, control); }
 void WaitForEvents(double seconds) { Ui().WaitForEvents(seconds); }
+void SetBackgroundWork(std::function<void()> work, double seconds) {
+  Ui().SetBackgroundWork(std::move(work), seconds);
+}
 void ProcessSystemEvents() { Ui().ProcessSystemEvents(); }
 
 int SetCtrlVal(int panel, int control, int value) { return Ui().SetCtrlValNum(panel, control, value); }

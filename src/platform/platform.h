@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,10 @@ class UiBackend {
   // `seconds`: what a polling loop calls when a pass found nothing to do, so that waiting costs
   // next to nothing while an event still gets through at once.
   virtual void WaitForEvents(double seconds) = 0;
+  // Work that must go on while the program waits for the user inside a dialog, a popup or a system
+  // dialog (a live run keeps reading its meter): called about every `seconds` from within every such
+  // wait until it is removed, never from within itself. An empty function removes it.
+  virtual void SetBackgroundWork(std::function<void()> work, double seconds) = 0;
 
   // Control values.
   virtual int SetCtrlValNum(int panel, int control, double value) = 0;
@@ -237,6 +242,7 @@ int GetPanelAttribute(int panel, int attr, int* value);
 int GetUserEvent(int wait, int* panel, int* control);
 void ProcessSystemEvents();
 void WaitForEvents(double seconds);
+void SetBackgroundWork(std::function<void()> work, double seconds);
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, const char* value);

@@ -318,6 +318,16 @@ int GetFileInfo(const std::string& path, long* size) {
   return 1;
 }
 
+int GetFreeDiskSpace(const std::string& path, long long* bytes) {
+  std::error_code ec;
+  std::filesystem::path where = path.empty() ? std::filesystem::path(".") : std::filesystem::path(path);
+  if (!std::filesystem::exists(where, ec)) where = where.has_parent_path() ? where.parent_path() : ".";
+  const std::filesystem::space_info space = std::filesystem::space(where, ec);
+  if (ec || space.available == static_cast<std::uintmax_t>(-1)) return -1;
+  if (bytes) *bytes = static_cast<long long>(space.available);
+  return 0;
+}
+
 int GetFileDate(const std::string& path, int* month, int* day, int* year) {
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);

@@ -24,6 +24,9 @@ std::string MakePathname(const std::string& dir, const std::string& name);
 void SplitPath(const std::string& path, std::string* drive, std::string* directory, std::string* file);
 // 1 when the file exists (its size goes to *size when size is not null), 0 when not, negative on error.
 int GetFileInfo(const std::string& path, long* size);
+// The bytes free for this program's files on the disk that holds `path` (a file or a folder; for a
+// file that does not exist yet, its folder); 0, or -1 when the disk cannot be asked.
+int GetFreeDiskSpace(const std::string& path, long long* bytes);
 // The date the file was last written (local time); 0, or negative when it does not exist.
 int GetFileDate(const std::string& path, int* month, int* day, int* year);
 // 0 on success; -1 when the file does not exist, -6 when it could not be deleted.

@@ -64,7 +64,7 @@ class LayoutTest : public ::testing::Test {
     MainPanelID = LoadPanel(0, kResources, PANEL);
     ASSERT_GT(MainPanelID, 0);
     controls_ = MainPanelControls();
-    ASSERT_GE(controls_.size(), 73u);  // the parse found the whole panel
+    ASSERT_GE(controls_.size(), 77u);  // the parse found the whole panel
     for (const auto& [name, control] : controls_) start_[control] = GeometryOf(control);
     Layout_Init();
   }
@@ -131,7 +131,7 @@ TEST_F(LayoutTest, TheResourceHasTheExpectedColumnAndChannelBlock) {
     ++right;
     if (g.top >= kChannelBlockTop) ++right_and_bottom;
   }
-  EXPECT_EQ(right, 57);
+  EXPECT_EQ(right, 60);
   EXPECT_EQ(right_and_bottom, 47);
 }
 

@@ -85,7 +85,9 @@ TEST_F(LiveProgram, ReopensTheMeterAndSavesEveryPlottedBin) {
   EXPECT_EQ(Setting(ini, "Display", "Width"), "1200");
 }
 
-TEST_F(LiveProgram, AMeterThatFallsSilentTimesOut) {
+// A meter that falls silent does not end the run: the window says since when nothing came, the
+// status lines name the recording, its disk and the last frame, and Stop ends the run as usual.
+TEST_F(LiveProgram, AMeterThatFallsSilentIsShownUntilStop) {
   const std::string sample = test_files::SamplePath("quorl_v2.dev").string();
   const std::string bytes = ReadText(MakeRaw(sample, "feed.raw", 300));
   ASSERT_FALSE(bytes.empty());
@@ -102,17 +104,52 @@ TEST_F(LiveProgram, AMeterThatFallsSilentTimesOut) {
     }
   });
 
-  std::string label;
+  const auto text = [](int control) {
+    std::string value;
+    GetCtrlVal(MainPanelID, control, &value);
+    return value;
+  };
+  const auto visible = [](int control) {
+    int shown = 0;
+    GetCtrlAttribute(MainPanelID, control, ATTR_VISIBLE, &shown);
+    return shown != 0;
+  };
+  std::string label, banner, recording, disk, lastFrame, labelDuringSilence;
+  bool bannerAfterStop = true;
   Run({Do([&] { label = Label(); }), Do([&] { Push(PANEL_STARTSTOP); }),
        When([&] { return XYPlots() > 0; }, [&] { silent = true; }),
-       When([&] { return Label() == "F1 to start"; }), Exit()},
-      15.0);
+       When([&] { return visible(PANEL_NODATA); },
+            [&] {
+              banner = text(PANEL_NODATA);
+              recording = text(PANEL_RECORDING);
+              disk = text(PANEL_DISKSPACE);
+              labelDuringSilence = Label();
+            }),
+       When(
+           [&] {
+             return text(PANEL_LASTFRAME).find(" s ago") != std::string::npos &&
+                    text(PANEL_LASTFRAME) != "Last frame 0.0 s ago";
+           },
+           [&] {
+             lastFrame = text(PANEL_LASTFRAME);
+             Push(PANEL_STARTSTOP);
+           }),
+       When([&] { return Label() == "F1 to start"; }, [&] { bannerAfterStop = visible(PANEL_NODATA); }), Exit()},
+      20.0);
   silent = true;
   meter.join();
 
   EXPECT_EQ(label, "F1 to start");
-  EXPECT_EQ(MessageTexts(), "Connection timed out\n");
-  // What came before the silence is still offered for saving.
+  EXPECT_EQ(labelDuringSilence, "F2 to stop") << "the silence did not end the run";
+  EXPECT_EQ(banner.rfind("No data from the meter since ", 0), 0u) << banner;
+  EXPECT_EQ(recording.rfind("Marsolt.tmp: ", 0), 0u) << recording;
+  EXPECT_NE(recording.find(" bins"), std::string::npos) << recording;
+  EXPECT_EQ(disk.rfind("Disk: ", 0), 0u) << disk;
+  EXPECT_NE(disk.find(" free"), std::string::npos) << disk;
+  EXPECT_EQ(lastFrame.rfind("Last frame ", 0), 0u) << lastFrame;
+  EXPECT_FALSE(bannerAfterStop);
+  EXPECT_EQ(MessageTexts(), "");
+  // What came before the silence is offered for saving.
   EXPECT_EQ(Popups(Kind::FileSelect).size(), 1u);
   EXPECT_FALSE(RecordLines(ReadText(Path("Marsolt.tmp"))).empty());
 }
@@ -254,17 +291,17 @@ TEST_F(LiveProgram, StartUpWithoutAMeterToReopen) {
     std::string prefix;    // what the message starts with
   };
   const Case cases[] = {
-      {"a raw capture as the port", "[General]\nDevice=" + device + "\nPort=" + raw +
-                                        "\n[Display]\nTop=55\nLeft=66\nHeight=800\nWidth=1200\n",
-       55, 66, 800, 1200, 0, ""},
+      {"a raw capture as the port",
+       "[General]\nDevice=" + device + "\nPort=" + raw + "\n[Display]\nTop=55\nLeft=66\nHeight=800\nWidth=1200\n", 55,
+       66, 800, 1200, 0, ""},
       {"no settings file", "", 40, 40, 700, 1100, 0, ""},
       {"a device without a port", "[General]\nDevice=" + device + "\n", 40, 40, 700, 1100, 0, ""},
       {"a port that cannot be opened",
-       "[General]\nDevice=" + device + "\nPort=COM2\n[Ports]\nCOM2=" + Path("no-such-tty") + "\n", 40, 40, 700,
-       1100, 1, "Cannot open port."},
+       "[General]\nDevice=" + device + "\nPort=COM2\n[Ports]\nCOM2=" + Path("no-such-tty") + "\n", 40, 40, 700, 1100, 1,
+       "Cannot open port."},
       {"a configuration that is gone",
-       "[General]\nDevice=" + Path("gone.dev") + "\nPort=COM2\n[Ports]\nCOM2=" + Path("no-such-tty") + "\n", 40,
-       40, 700, 1100, 1, ""},
+       "[General]\nDevice=" + Path("gone.dev") + "\nPort=COM2\n[Ports]\nCOM2=" + Path("no-such-tty") + "\n", 40, 40,
+       700, 1100, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -309,11 +309,34 @@ void HeadlessBackend::WaitForEvents(double seconds) {
   }
 }
 
+void HeadlessBackend::SetBackgroundWork(std::function<void()> work, double) { backgroundWork_ = std::move(work); }
+
+void HeadlessBackend::DoBackgroundWork() {
+  if (!backgroundWork_ || inBackgroundWork_) return;
+  inBackgroundWork_ = true;
+  // The work may remove itself: call a copy.
+  auto work = backgroundWork_;
+  work();
+  inBackgroundWork_ = false;
+}
+
 int HeadlessBackend::GetUserEvent(int wait, int* panel, int* control) {
   if (events_.empty() && idleHook_) {
     // The hook may replace itself: call a copy.
     auto hook = idleHook_;
     hook(*this);
+  }
+  if (wait && backgroundWork_) {
+    // A dialog the program keeps working behind: the scripted user takes their time.
+    constexpr double kNap = 0.002;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                std::chrono::duration<double>(kLongestScriptedWait));
+    while (events_.empty() && idleHook_ && backgroundWork_ && std::chrono::steady_clock::now() < deadline) {
+      DoBackgroundWork();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kNap));
+      auto hook = idleHook_;
+      hook(*this);
+    }
   }
   while (!events_.empty()) {
     const Event event = events_.front();

@@ -34,7 +34,10 @@
 //   a smaller ATTR_HEIGHT or ATTR_WIDTH gives the minimum.
 // - GetUserEvent never blocks: with no event queued it returns 0 (and with wait non-zero also prints
 //   "headless: GetUserEvent would wait forever: no user event queued" on standard error, since the
-//   test forgot to queue the event the program waits for).
+//   test forgot to queue the event the program waits for). While background work is set
+//   (SetBackgroundWork), a wait for the user is a dialog the program keeps working behind: the idle
+//   hook is asked again, with the work done and a short nap between, until it queues an event or
+//   kLongestScriptedWait seconds pass. Each popup also does the work once before it answers.
 // - A popup without a queued answer is recorded and answered as cancelled: FileSelectPopup
 //   VAL_NO_FILE_SELECTED, ConfirmPopup 0 (No), GenericMessagePopup the last of its buttons (the one
 //   Escape presses). A queued file name is taken as typed into the dialog: a relative name is in the
@@ -191,6 +194,9 @@ class HeadlessBackend : public UiBackend {
   // Nothing can arrive from a user here: a short nap, so a test's run that waits for a meter on a
   // pseudo-terminal does not spin, while a test never waits long.
   void WaitForEvents(double seconds) override;
+  void SetBackgroundWork(std::function<void()> work, double seconds) override;
+  // How long a scripted user may keep a dialog open while background work goes on.
+  static constexpr double kLongestScriptedWait = 30.0;
 
   int SetCtrlValNum(int panel, int control, double value) override;
   int SetCtrlValText(int panel, int control, const std::string& value) override;
@@ -246,6 +252,8 @@ class HeadlessBackend : public UiBackend {
   void SetScreenArea(int top, int left, int height, int width) { screen_ = {top, left, height, width}; }
 
  private:
+  // Does the background work, unless it is already under way.
+  void DoBackgroundWork();
   struct Trace {
     int color = 0;
     bool visible = true;
@@ -358,6 +366,8 @@ class HeadlessBackend : public UiBackend {
   std::deque<Event> events_;
   int closeMenuItem_ = 0;
   std::function<void(HeadlessBackend&)> idleHook_;
+  std::function<void()> backgroundWork_;
+  bool inBackgroundWork_ = false;
   std::deque<FileAnswer> fileAnswers_;
   std::deque<int> confirmAnswers_;
   std::deque<int> genericAnswers_;

@@ -60,6 +60,7 @@ std::string TypedPath(const FileSelectRequest& request, const std::string& typed
 }  // namespace
 
 int HeadlessBackend::FileSelectPopup(const FileSelectRequest& request, std::string* path) {
+  DoBackgroundWork();
   PopupRecord record;
   record.kind = PopupKind::FileSelect;
   record.title = request.title;
@@ -81,6 +82,7 @@ int HeadlessBackend::FileSelectPopup(const FileSelectRequest& request, std::stri
 }
 
 int HeadlessBackend::ConfirmPopup(const std::string& title, const std::string& message) {
+  DoBackgroundWork();
   PopupRecord record;
   record.kind = PopupKind::Confirm;
   record.title = title;
@@ -94,6 +96,7 @@ int HeadlessBackend::ConfirmPopup(const std::string& title, const std::string& m
 }
 
 int HeadlessBackend::MessagePopup(const std::string& title, const std::string& message) {
+  DoBackgroundWork();
   PopupRecord record;
   record.kind = PopupKind::Message;
   record.title = title;
@@ -104,6 +107,7 @@ int HeadlessBackend::MessagePopup(const std::string& title, const std::string& m
 
 int HeadlessBackend::GenericMessagePopup(const std::string& title, const std::string& message,
                                          const std::vector<std::string>& buttons) {
+  DoBackgroundWork();
   PopupRecord record;
   record.kind = PopupKind::Generic;
   record.title = title;

@@ -50,7 +50,16 @@ std::string QtBackend::ResourcePath(const std::string& file) {
   return drive.empty() && directory.empty() ? MakePathname(GetProjectDir(), file) : file;
 }
 
-QtBackend::QtBackend() = default;
+QtBackend::QtBackend() {
+  QObject::connect(&backgroundTimer_, &QTimer::timeout, [this] {
+    if (!backgroundWork_ || inBackgroundWork_) return;
+    inBackgroundWork_ = true;
+    // The work may remove itself: call a copy.
+    auto work = backgroundWork_;
+    work();
+    inBackgroundWork_ = false;
+  });
+}
 
 QtBackend::~QtBackend() {
   if (busy_) QApplication::restoreOverrideCursor();
@@ -363,6 +372,15 @@ int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
 void QtBackend::WaitForEvents(double seconds) {
   if (seconds <= 0.0 || !events_.empty()) return;
   SleepForEvents(static_cast<int>(seconds * 1000.0 + 0.5));
+}
+
+void QtBackend::SetBackgroundWork(std::function<void()> work, double seconds) {
+  backgroundWork_ = std::move(work);
+  if (!backgroundWork_) {
+    backgroundTimer_.stop();
+    return;
+  }
+  backgroundTimer_.start(std::clamp(static_cast<int>(seconds * 1000.0 + 0.5), 1, 60000));
 }
 
 void QtBackend::ProcessSystemEvents() { QCoreApplication::processEvents(); }

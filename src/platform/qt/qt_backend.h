@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -59,6 +60,8 @@ class QtBackend : public UiBackend {
   int GetUserEvent(int wait, int* panel, int* control) override;
   void ProcessSystemEvents() override;
   void WaitForEvents(double seconds) override;
+  // A timer does the work from within whatever event loop runs: ours, a dialog's or the system's.
+  void SetBackgroundWork(std::function<void()> work, double seconds) override;
 
   int SetCtrlValNum(int panel, int control, double value) override;
   int SetCtrlValText(int panel, int control, const std::string& value) override;
@@ -165,4 +168,7 @@ class QtBackend : public UiBackend {
   QElapsedTimer processed_;  // since Qt's events were last processed
   qint64 processPause_ = 0;  // ms before a busy poll processes them again
   QTimer wakeTimer_;
+  QTimer backgroundTimer_;
+  std::function<void()> backgroundWork_;
+  bool inBackgroundWork_ = false;
 };
