@@ -117,6 +117,7 @@ TEST_F(AncillaryAcquire, EveryBinGetsItsPositionAndWaterAfterTheLag) {
   ASSERT_GT(rows.size(), 20u);
 
   long withoutPosition = 0;
+  long withoutWater = 0;
   const AncillaryRow* lastCold = nullptr;
   const AncillaryRow* firstWarm = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -136,6 +137,7 @@ TEST_F(AncillaryAcquire, EveryBinGetsItsPositionAndWaterAfterTheLag) {
     if ((r.missing & ancillary_file::kClockOnly) == 0) {
       EXPECT_LT(std::fabs(r.utc - r.clockUtc), 0.5);
     }
+    if (!r.HasWater()) ++withoutWater;
     if (r.HasWater()) {
       if (r.temperature > 16.5) {
         if (!firstWarm) firstWarm = &r;
@@ -155,6 +157,14 @@ TEST_F(AncillaryAcquire, EveryBinGetsItsPositionAndWaterAfterTheLag) {
   EXPECT_GE(firstWarm->clockUtc - kLag, arrived - kRounding);
   // The data file is the recording alone: no ancillary value in it.
   EXPECT_EQ(ReadText(Path("run.dat")).find("43.5"), std::string::npos);
+
+  // process takes the water from the ancillary file, each record its own row: those without water
+  // are missing, not given a neighbour's.
+  const ProcessResult processed =
+      Cli({"process", Path("run.dat"), "--output", Path("run.csv"), "--ancillary", Path("run.anc"), "--tref", "20"});
+  ASSERT_EQ(processed.exitCode, 0) << processed.err;
+  EXPECT_NE(processed.err.find(std::to_string(rows.size()) + " records: "), std::string::npos) << processed.err;
+  EXPECT_NE(processed.err.find(", " + std::to_string(withoutWater) + " missing\n"), std::string::npos) << processed.err;
 }
 
 // A port that cannot be opened is said, tried again, and the meter is logged; wrong options are usage
