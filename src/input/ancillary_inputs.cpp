@@ -224,8 +224,13 @@ void AncillaryInputs::CheckSilence(Input& input, double clock) {
   const double since = input.everGood ? input.lastGood : input.started;
   const bool quiet = clock - since > settings_.tolerance || !input.port->IsOpen();
   if (quiet && !input.silent) {
-    say_(input.name + " went silent: no " + input.what + " for " + Seconds(clock - since) + " (" + Since(input) +
-         "); logging goes on without it");
+    // A line that failed is named as such: how long it had been quiet says nothing then.
+    if (!input.failure.empty() && clock - since <= settings_.tolerance) {
+      say_(input.name + " went silent: " + input.failure + "; logging goes on without it, and it is tried again");
+    } else {
+      say_(input.name + " went silent: no " + input.what + " for " + Seconds(clock - since) + " (" + Since(input) +
+           "); logging goes on without it");
+    }
     input.silent = true;
     input.samplesWhenSilent = input.tally.samples;
   } else if (!quiet && input.silent && input.everGood && input.lastGood == clock) {
