@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/meter_session.h"
@@ -19,6 +21,7 @@
 #include "core/error.h"
 #include "core/source_line.h"
 #include "core/status.h"
+#include "input/ancillary_recorder.h"
 #include "input/meter.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -71,6 +74,13 @@ class Logger {
         syncEvery_(options.Number("sync", 10.0)),
         once_(options.Has("once")) {}
 
+  // Reads the GPS and the thermosalinograph beside the meter, their rows written beside the data file.
+  void SetAncillary(const AncillarySettings& settings) {
+    ancillary_ = std::make_unique<AncillaryRecorder>(settings, [](const std::string& text) {
+      std::fprintf(stderr, "marsolt-cli: %s: %s\n", Now().c_str(), text.c_str());
+    });
+  }
+
   // Logs until the time is up, a stop comes or a failure ends the run; the file is put on the disk
   // at the end whatever ended it.
   int Run(const OutputTarget& output);
@@ -84,6 +94,11 @@ class Logger {
     } else {
       std::fprintf(stderr, "%ld bins written, %ld records lost, %ld resynchronisations\n", session_.BinsWritten(),
                    session_.RecordsLost(), resyncs_);
+    }
+    if (ancillary_) {
+      for (const std::string& summary : {ancillary_->Inputs().GpsSummary(), ancillary_->Inputs().TsgSummary()}) {
+        if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
+      }
     }
   }
 
@@ -108,6 +123,11 @@ class Logger {
   // Every bin before it is written: the records a gap took, counted from the meter's record counter
   // where it went on, and the time kept increasing across a reopen.
   void OnBin(SourceLine& line);
+  // The ancillary rows of the bins written since the last call, one per record line.
+  void WriteAncillaryRows(long written);
+  // Waits for the meter's port or an ancillary input: as ComWaitInput, the ancillary inputs read
+  // whenever they have something.
+  int WaitInput(double seconds);
 
   const CliOptions& options_;
   MeterSession session_;
@@ -142,7 +162,35 @@ class Logger {
   bool bridged_ = false;
   std::string bridgedText_;
   bool unknownLost_ = false;
+  std::unique_ptr<AncillaryRecorder> ancillary_;
+  // Bins handed to the file and not yet given their ancillary row: written time, clock at arrival.
+  struct PendingBin {
+    int64_t time;
+    double clock;
+    double utc;
+  };
+  std::vector<PendingBin> pending_;
 };
+
+void Logger::WriteAncillaryRows(long written) {
+  if (!ancillary_) return;
+  ancillary_->Poll();
+  const std::size_t rows = std::min(pending_.size(), static_cast<std::size_t>(std::max(0L, written)));
+  for (std::size_t i = 0; i < rows; ++i) ancillary_->AddBin(pending_[i].time, pending_[i].clock, pending_[i].utc);
+  pending_.clear();
+}
+
+int Logger::WaitInput(double seconds) {
+  if (!ancillary_) return ComWaitInput(portNumber_, seconds);
+  const double until = Timer() + seconds;
+  for (;;) {
+    ancillary_->Poll();
+    const int arrived = ComWaitInputOr(portNumber_, ancillary_->Inputs().Descriptors(),
+                                       std::min(std::max(0.0, until - Timer()), AncillaryInputs::kFirstPause));
+    if (arrived != 0 && arrived != 2) return arrived;
+    if (Timer() >= until || StopRequested()) return 0;
+  }
+}
 
 int Logger::Reset() {
   if (!TimeLeft()) return SUCCESS;
@@ -155,7 +203,10 @@ int Logger::Reset() {
 
 int Logger::SyncNow() {
   nextSync_ = Timer() + SyncPeriod();
-  return session_.Sync();
+  const int status = session_.Sync();
+  // The ancillary file goes to the disk with the data file; its failure ends only itself.
+  if (ancillary_) ancillary_->Sync();
+  return status;
 }
 
 int Logger::SyncIfDue() { return Timer() >= nextSync_ ? SyncNow() : SUCCESS; }
@@ -205,6 +256,7 @@ int Logger::Recover() {
     if (once_ || Lasting(status)) return ExplainPortFailure(portNumber_, status);
     status = SyncIfDue();
     if (status != SUCCESS) return status;
+    if (ancillary_) ancillary_->Poll();
     if (!WaitUnlessStopped(SecondsLeft(std::min(pause, UntilSync())))) break;
     pause = std::min(2.0 * pause, kLongestPause);
     // The port is gone or the meter still silent: the next try opens it afresh.
@@ -232,7 +284,8 @@ void Logger::OnBin(SourceLine& line) {
       const double rate = meter->CounterRate();
       const double expected = clockGap * rate;
       const double slack = 0.25 * expected + 2.0 * std::max(1, meter->GetSamplesPerRec()) * ticksPerRecord + rate;
-      const bool goesOn = rate > 0.0 && ticksPerRecord > 0.0 && jump >= 1 && static_cast<double>(jump) <= expected + slack;
+      const bool goesOn =
+          rate > 0.0 && ticksPerRecord > 0.0 && jump >= 1 && static_cast<double>(jump) <= expected + slack;
       // Records the meter already counted as lost (damaged frames) lie within the jump too.
       const long lostInGap = session_.RecordsLost() - gapLost_;
       if (goesOn) {
@@ -255,6 +308,7 @@ void Logger::OnBin(SourceLine& line) {
   }
   // The time field keeps 32 bits, wrapping as the meter's own time does.
   line.time = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(line.time) + timeOffset_));
+  if (ancillary_) pending_.push_back({line.time, now, AncillaryInputs::UtcNow()});
   lastCounter_ = counter;
   lastBinClock_ = now;
 }
@@ -266,6 +320,8 @@ int Logger::Run(const OutputTarget& output) {
     const int synced = session_.Sync();
     if (status == SUCCESS && synced != ERR_NOT_CONNECTED) status = synced;
   }
+  // A failed ancillary file has been told of; the meter's recording stands.
+  if (ancillary_) ancillary_->Finish();
   return status;
 }
 
@@ -283,6 +339,11 @@ int Logger::Log(const OutputTarget& output) {
     const std::string given = *options_.Get("port");
     const std::string device = ComDevicePath(portNumber_);
     session_.WriteMetadata(given == device ? given : given + " (" + device + ")", output.mode);
+  }
+  if (status == SUCCESS && ancillary_) {
+    // The data file's title line is written: the ancillary file names its recording by it.
+    status = ancillary_->Start(output.path, output.mode, {portNumber_});
+    if (status != SUCCESS) ancillary_.reset();
   }
   if (status == SUCCESS) status = SyncNow();
   if (status != SUCCESS) return status;
@@ -304,6 +365,7 @@ int Logger::Log(const OutputTarget& output) {
     }
     const long before = session_.BinsWritten();
     status = session_.Step(true);
+    WriteAncillaryRows(session_.BinsWritten() - before);
     if (status == SUCCESS) {
       lastData = Timer();
       if (bridged_) {
@@ -320,7 +382,7 @@ int Logger::Log(const OutputTarget& output) {
       if (silent > timeout) {
         status = ERR_TIMED_OUT;
       } else {
-        const int arrived = ComWaitInput(portNumber_, SecondsLeft(std::min(timeout - silent, UntilSync())));
+        const int arrived = WaitInput(SecondsLeft(std::min(timeout - silent, UntilSync())));
         status = arrived < 0 ? arrived : SyncIfDue();
       }
       if (status == SUCCESS) continue;
@@ -331,22 +393,62 @@ int Logger::Log(const OutputTarget& output) {
   // A stop or the end of the time keeps what has already been received: the rest of the frame being
   // handed out and any whole frame waiting at the port.
   if (ready_) {
+    long before = session_.BinsWritten();
     while ((status = session_.Step(true)) == SUCCESS) {
+      WriteAncillaryRows(session_.BinsWritten() - before);
+      before = session_.BinsWritten();
     }
+    WriteAncillaryRows(session_.BinsWritten() - before);
     if (status == ERR_WRITE_FAILED) return status;
   }
   return SUCCESS;
 }
 
+// The GPS and thermosalinograph options; EXIT_OK, or the usage error said.
+int ReadAncillary(const CliOptions& options, AncillarySettings* settings) {
+  settings->gpsPort = options.Get("gps").value_or("");
+  settings->tsgPort = options.Get("tsg").value_or("");
+  if (options.Has("gps-baud")) settings->gpsBaud = options.Whole("gps-baud", AncillarySettings::kGpsBaud);
+  if (options.Has("tsg-baud")) settings->tsgBaud = options.Whole("tsg-baud", AncillarySettings::kTsgBaud);
+  settings->lag = options.Number("lag", 0.0);
+  settings->tolerance = options.Number("tolerance", AncillarySettings::kTolerance);
+  for (const char* name : {"tsg-fields", "tsg-delimiter", "tsg-baud"}) {
+    if (options.Has(name) && settings->tsgPort.empty()) return UsageError(std::string("--") + name + " needs --tsg");
+  }
+  if (options.Has("gps-baud") && settings->gpsPort.empty()) return UsageError("--gps-baud needs --gps");
+  for (const char* name : {"lag", "tolerance"}) {
+    if (options.Has(name) && !settings->Any()) return UsageError(std::string("--") + name + " needs --gps or --tsg");
+  }
+  if (options.Has("tsg-fields") && !settings->tsgFormat.SetFields(*options.Get("tsg-fields"))) {
+    return UsageError(
+        "--tsg-fields: give the field numbers of temperature and salinity (and conductivity), "
+        "counted from 1, as T,S or T,S,C");
+  }
+  if (options.Has("tsg-delimiter") && !settings->tsgFormat.SetDelimiter(*options.Get("tsg-delimiter"))) {
+    return UsageError(
+        "--tsg-delimiter: give one character that is no letter, digit, '.', '-', '+' or '=', "
+        "or tab or blank");
+  }
+  const std::string problem = settings->Problem();
+  if (!problem.empty()) return UsageError(problem);
+  return EXIT_OK;
+}
+
 int RunAcquire(const CliOptions& options) {
   const int portNumber = ComPortNumber(*options.Get("port"));
   if (portNumber < 0) return FailWith(RS232_ERR_INVALID_PORT);
-  // Neither the configuration nor the serial device may become the output.
+  AncillarySettings ancillary;
+  if (const int usage = ReadAncillary(options, &ancillary); usage != EXIT_OK) return usage;
+  // Neither the configuration nor the serial devices may become the output.
+  std::vector<std::string> inputs = {*options.Get("device"), ComDevicePath(portNumber)};
+  for (const std::string& port : {ancillary.gpsPort, ancillary.tsgPort}) {
+    if (!port.empty()) inputs.push_back(port);
+  }
   OutputTarget output;
-  const int checked = CheckOutput(*options.Get("output"), options.Has("force"),
-                                  {*options.Get("device"), ComDevicePath(portNumber)}, &output);
+  const int checked = CheckOutput(*options.Get("output"), options.Has("force"), inputs, &output);
   if (checked != SUCCESS) return FailWith(checked);
   Logger logger(options, portNumber);
+  if (ancillary.Any()) logger.SetAncillary(ancillary);
   int status = logger.Run(output);
   if (logger.Started()) logger.PrintSummary();
   return status == SUCCESS ? EXIT_OK : FailWith(status);
@@ -355,20 +457,35 @@ int RunAcquire(const CliOptions& options) {
 }  // namespace
 
 CommandSpec AcquireCommand() {
-  return {"acquire",
-          "--device DEV --port NAME --output DAT [--binsize N] [--seconds S] [--sync S] [--once] [--force]",
-          "Logs the meter DEV describes from serial port NAME into data file DAT until S seconds pass or the "
-          "process is stopped (SIGINT, SIGTERM). After noise, silence or a port that went away it tells so "
-          "with the time, gets the meter back (reopening the port, with pauses of up to 4 s) and goes on "
-          "appending to DAT; --once ends at the first such failure instead. Ends with \"N bins written, M "
-          "records lost, K resynchronisations\" on standard error.",
-          {},
-          {Text("device", "DEV", "the meter's configuration file", true),
-           Text("port", "NAME", "COM1 to COM4 (see Marsolt.ini) or a serial device path", true),
-           Text("output", "DAT", "the data file to write", true),
-           Whole("binsize", "N", "records averaged into one bin; 1 by default", 1),
-           Number("seconds", "S", "seconds to log; 0 or none: until stopped", 0.0, 1.0e9),
-           Number("sync", "S", "seconds between putting the file on the disk (fsync); 10 by default", 0.0, 3600.0),
-           Flag("once", "end at the first failure of the line"), Flag("force", "replace an existing DAT")},
-          RunAcquire};
+  return {
+      "acquire",
+      "--device DEV --port NAME --output DAT [--binsize N] [--seconds S] [--sync S] [--once] [--force] "
+      "[--gps PORT] [--tsg PORT --tsg-fields T,S[,C] --tsg-delimiter D] [--lag S] [--tolerance S]",
+      "Logs the meter DEV describes from serial port NAME into data file DAT until S seconds pass or the "
+      "process is stopped (SIGINT, SIGTERM). After noise, silence or a port that went away it tells so "
+      "with the time, gets the meter back (reopening the port, with pauses of up to 4 s) and goes on "
+      "appending to DAT; --once ends at the first such failure instead. Ends with \"N bins written, M "
+      "records lost, K resynchronisations\" on standard error. With --gps or --tsg, the ship's position "
+      "(NMEA GGA and RMC) and the water's temperature and salinity are read beside the meter and written "
+      "bin by bin into DAT's ancillary file (DAT with the extension .anc); a silent or failed input is "
+      "told once, tried again and never stops the meter's logging.",
+      {},
+      {Text("device", "DEV", "the meter's configuration file", true),
+       Text("port", "NAME", "COM1 to COM4 (see Marsolt.ini) or a serial device path", true),
+       Text("output", "DAT", "the data file to write", true),
+       Whole("binsize", "N", "records averaged into one bin; 1 by default", 1),
+       Number("seconds", "S", "seconds to log; 0 or none: until stopped", 0.0, 1.0e9),
+       Number("sync", "S", "seconds between putting the file on the disk (fsync); 10 by default", 0.0, 3600.0),
+       Flag("once", "end at the first failure of the line"), Flag("force", "replace an existing DAT"),
+       Text("gps", "PORT", "the GPS: COM1 to COM4, a serial device path, udp:PORT or udp:ADDRESS:PORT[@SENDER]"),
+       Whole("gps-baud", "N", "the GPS's line speed; 4800 by default", 1),
+       Text("tsg", "PORT", "the thermosalinograph, as --gps"),
+       Whole("tsg-baud", "N", "the thermosalinograph's line speed; 9600 by default", 1),
+       Text("tsg-fields", "T,S[,C]", "field numbers (from 1) of temperature, salinity, conductivity; 1,2 by default"),
+       Text("tsg-delimiter", "D", "the thermosalinograph's field delimiter: a character, tab or blank; , by default"),
+       Number("lag", "S", "seconds the water takes from the thermosalinograph to the meter; 0 by default", 0.0,
+              86400.0),
+       Number("tolerance", "S", "the oldest a fix or reading may be and still be given to a bin; 3 by default", 0.001,
+              86400.0)},
+      RunAcquire};
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ancillary_sidecar.h"
 #include "cli/commands.h"
 #include "cli/data_file_input.h"
 #include "cli/process_csv_writer.h"
@@ -277,6 +278,10 @@ int RunProcess(const CliOptions& options) {
     }
     std::string text;
     if (!ReadWholeFile(request.ancillaryPath, &text)) return FailWith(ERR_CANT_OPEN_FILE);
+    // A recording's own ancillary file gives its water rows, already after the lag.
+    if (IsAncillaryFile(text) && !AncillaryFileAsSeriesText(request.ancillaryPath, recording.start, &text, &error)) {
+      return FailReading(error);
+    }
     if (!AncillarySeries::Parse(text, request.ancillaryPath, &ancillary, &error)) return FailReading(error);
   }
 
@@ -424,7 +429,8 @@ CommandSpec ProcessCommand() {
               kHighestTemperature),
        Text("ancillary", "CSV",
             "temperature and salinity per record from lines \"time,temperature,salinity\" (ISO 8601 times, "
-            "local unless a zone is given; an empty salinity takes --salinity); needs --tref"),
+            "local unless a zone is given; an empty salinity takes --salinity), or from the recording's "
+            "ancillary file (.anc, written by acquire --tsg); needs --tref"),
        Number("ancillary-tolerance", "S",
               "seconds within which the nearest ancillary line matches a record; 60 by default (a "
               "thermosalinograph's usual interval); records without one are flagged missing",

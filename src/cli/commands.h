@@ -8,6 +8,7 @@ CommandSpec ConvertCommand();
 CommandSpec DumpCommand();
 CommandSpec ConfigCommand();
 CommandSpec SimulateCommand();
+CommandSpec SimulateNmeaCommand();
 CommandSpec AcquireCommand();
 CommandSpec ExportCommand();
 CommandSpec ProcessCommand();

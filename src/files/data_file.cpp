@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/status.h"
 #include "core/text_utils.h"
+#include "files/recording_companions.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -283,13 +284,18 @@ int DataFile::Save() {
       Error_NoteFile(path, errno);
       return ERR_CANT_DELETE_FILE;
     }
+    // The files that belonged to the recording written over go with it.
+    RemoveCompanions(path);
   }
   return SaveAs(path);
 }
 
 int DataFile::SaveAs(const std::string& path) {
+  // The files beside the recording go first, and come back if the recording cannot follow them.
+  if (const int moved = MoveCompanions(recording, path); moved != SUCCESS) return moved;
   const int failed = MoveFileSynced(recording, path);
   if (failed != 0) {
+    MoveCompanionsBack(recording, path);
     // The recording stays where it was: name the file it could not become, and why.
     Error_NoteFile(path, failed);
     return ERR_CANT_RENAME_FILE;
@@ -303,6 +309,7 @@ int DataFile::Delete() {
     Error_NoteFile(recording, errno);
     return ERR_CANT_DELETE_FILE;
   }
+  RemoveCompanions(recording);
   ReleaseRecording();
   return SUCCESS;
 }

@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/status.h"
 #include "files/data_file.h"
+#include "files/recording_companions.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -94,6 +95,7 @@ int CutToWholeLines(const std::string& path) {
   if (failed == 0 && info.st_size > whole && ::ftruncate(fd, static_cast<off_t>(whole)) != 0) failed = errno;
   if (failed == 0 && ::fsync(fd) != 0) failed = errno;
   ::close(fd);
+  CutCompanionsToWholeLines(path);
   if (failed != 0) {
     Error_NoteFile(path, failed);
     return ERR_WRITE_FAILED;
@@ -118,6 +120,7 @@ int SetRecordingAside(const std::string& path, std::string* aside) {
       return ERR_CANT_RENAME_FILE;
     }
     SyncPath(name);
+    FollowSetAside(path, name);
     if (aside) *aside = name;
     return SUCCESS;
   }
@@ -142,7 +145,12 @@ std::vector<std::string> RecordingsSetAside() {
 int ClearScratchRecording(bool ownLock, std::string* aside) {
   const std::string path = kDataFileScratchName;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || IsLink(path)) return SUCCESS;
+  if (::lstat(path.c_str(), &info) != 0) {
+    // Files of a recording that is gone would be taken for the next one's.
+    RemoveCompanions(path);
+    return SUCCESS;
+  }
+  if (IsLink(path)) return SUCCESS;
   if (!ownLock && OutputFileHeld(path)) {
     Error_NoteFileReason(ScratchRecordingPath(),
                          "held by another program recording in this folder (one program records in a folder at "
@@ -154,5 +162,6 @@ int ClearScratchRecording(bool ownLock, std::string* aside) {
     Error_NoteFile(ScratchRecordingPath(), errno);
     return ERR_CANT_DELETE_FILE;
   }
+  RemoveCompanions(path);
   return SUCCESS;
 }

@@ -34,6 +34,7 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "core/status.h"
 #include "platform/system.h"
@@ -184,6 +185,38 @@ int WaitForInput(ComPort& port, Clock::time_point deadline) {
     if (LineFailed(*port.line)) return RS232_ERR_GENERAL_IO;
     if (ms == 0 || Clock::now() >= deadline) return 0;
   }
+}
+
+// WaitForInput, watching the descriptors `others` too: 2 when one of them is readable (or hung up).
+int WaitForInputOr(ComPort& port, const std::vector<int>& others, Clock::time_point deadline) {
+#if defined(Q_OS_UNIX)
+  std::vector<struct pollfd> fds;
+  for (;;) {
+    int ms = RemainingMs(deadline);
+    port.line->clearError();
+    fds.assign(1, {static_cast<int>(port.line->handle()), POLLIN, 0});
+    for (int fd : others) fds.push_back({fd, POLLIN, 0});
+    if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
+    const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), ms);
+    if (ready < 0 && errno != EINTR) return RS232_ERR_GENERAL_IO;
+    if (ready > 0 && wakeFd >= 0 && (fds.back().revents & POLLIN)) return 0;
+    if (ready > 0 && fds[0].revents != 0) {
+      if (port.line->waitForReadyRead(0)) return 1;
+      if (LineFailed(*port.line)) return RS232_ERR_GENERAL_IO;
+    }
+    for (std::size_t i = 1; ready > 0 && i <= others.size(); ++i) {
+      if (fds[i].revents != 0) return 2;
+    }
+    if (WakeRequested()) return 0;
+    if (ms == 0 || Clock::now() >= deadline) return 0;
+  }
+#else
+  // Without poll() the other inputs are looked at between short waits.
+  (void)others;
+  const Clock::time_point soon = Deadline(0.05);
+  const int waited = WaitForInput(port, std::min(deadline, soon));
+  return waited == 0 && Clock::now() < deadline ? 2 : waited;
+#endif
 }
 
 // Pushes queued output out, waiting at most until the deadline. 0, or RS232_ERR_GENERAL_IO.
@@ -417,4 +450,18 @@ int ComWaitInput(int port, double seconds) {
   if (int status = FindOpen(port, &entry); status < 0) return status;
   if (int pulled = Pull(*entry); pulled < 0) return pulled;
   return WaitForInput(*entry, Deadline(seconds));
+}
+
+int ComWaitInputOr(int port, const std::vector<int>& others, double seconds) {
+  QuietNotifiers quiet;
+  ComPort* entry = nullptr;
+  if (int status = FindOpen(port, &entry); status < 0) return status;
+  if (int pulled = Pull(*entry); pulled < 0) return pulled;
+  return WaitForInputOr(*entry, others, Deadline(seconds));
+}
+
+int ComDescriptor(int port) {
+  ComPort* entry = nullptr;
+  if (FindOpen(port, &entry) < 0) return -1;
+  return static_cast<int>(entry->line->handle());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The device path that port number `port` maps to.
 std::string ComDevicePath(int port);
@@ -30,6 +31,12 @@ int SetComTime(int port, double seconds);
 // SetComWakeFd), a negative library code when the port is not open or the line failed (a device
 // that went away, a pseudo-terminal whose far end closed).
 int ComWaitInput(int port, double seconds);
+// ComWaitInput, watching the descriptors `others` too (other ports' ComDescriptor, UdpDescriptor): 1
+// when input arrived at `port`, 2 when one of the others is readable or hung up, 0, or the negative
+// library code.
+int ComWaitInputOr(int port, const std::vector<int>& others, double seconds);
+// The descriptor of open port `port` for such waits; -1 when it is not open.
+int ComDescriptor(int port);
 // A descriptor that ends every wait of the library early (as a time-out) once it is readable, so
 // that a stop request is obeyed at once; -1 for none. Unix only.
 void SetComWakeFd(int fd);

@@ -1,0 +1,45 @@
+#include "files/recording_companions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/status.h"
+#include "files/ancillary_file.h"
+#include "test_files_util.h"
+
+namespace {
+
+using test_files::ReadText;
+using test_files::WriteText;
+
+TEST(RecordingCompanions, FollowTheRecordingAndAreCutWithIt) {
+  test_files::ScratchDir scratch("companions-");
+  const auto at = [&](const char* name) { return (scratch.path() / name).string(); };
+  EXPECT_EQ(ancillary_file::PathFor(at("cruise.dat")), at("cruise.anc"));
+  EXPECT_EQ(ancillary_file::PathFor(at("Marsolt.tmp")), at("Marsolt.anc"));
+  EXPECT_EQ(ancillary_file::PathFor(at("x.anc")), at("x.anc.anc"));
+
+  // Saved: the companion goes beside the new name, never over a file there.
+  WriteText(at("Marsolt.anc"), "rows\ncut");
+  CutCompanionsToWholeLines(at("Marsolt.tmp"));
+  EXPECT_EQ(ReadText(at("Marsolt.anc")), "rows\n");
+  ASSERT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), SUCCESS);
+  EXPECT_FALSE(std::filesystem::exists(at("Marsolt.anc")));
+  EXPECT_EQ(ReadText(at("cruise.anc")), "rows\n");
+  MoveCompanionsBack(at("Marsolt.tmp"), at("cruise.dat"));
+  EXPECT_EQ(ReadText(at("Marsolt.anc")), "rows\n");
+  WriteText(at("cruise.anc"), "another recording's\n");
+  EXPECT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), ERR_CANT_RENAME_FILE);
+  EXPECT_EQ(ReadText(at("cruise.anc")), "another recording's\n");
+  EXPECT_EQ(ReadText(at("Marsolt.anc")), "rows\n");
+
+  // Set aside: follows, replacing a stale one; discarded: removed.
+  WriteText(at("aside.anc"), "stale\n");
+  FollowSetAside(at("Marsolt.tmp"), at("aside.tmp"));
+  EXPECT_EQ(ReadText(at("aside.anc")), "rows\n");
+  RemoveCompanions(at("aside.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(at("aside.anc")));
+}
+
+}  // namespace
