@@ -184,8 +184,13 @@ TEST_F(Resilience, OnceEndsAtTheFirstFailure) {
 // The simulated meter goes away (its pseudo-terminal hangs up and vanishes) and comes back on the
 // same link: acquire reopens the port and appends to the same file.
 TEST_F(Resilience, AMeterUnpluggedAndPluggedInAgainIsLoggedOn) {
-  auto startMeter = [&] {
-    ASSERT_TRUE(meter_.Start({kCli, "simulate", "--device", Sample("quorl_v2.dev"), "--pty", Path("meter-tty")}));
+  // The meter plugged in again is another unit (seed): its clock starts far from where the first one's
+  // stood. (The same unit again starts its clock where the first one started, close to the wrap; after a
+  // slow reopen that can land just after where the first one stopped, which no logger can tell from a
+  // clock that went on.)
+  auto startMeter = [&](const char* seed) {
+    ASSERT_TRUE(meter_.Start(
+        {kCli, "simulate", "--device", Sample("quorl_v2.dev"), "--pty", Path("meter-tty"), "--seed", seed}));
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!std::filesystem::exists(Path("meter-tty")) && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -199,14 +204,14 @@ TEST_F(Resilience, AMeterUnpluggedAndPluggedInAgainIsLoggedOn) {
     }
     ASSERT_GE(RecordsSoFar(Path("live.dat")), count);
   };
-  startMeter();
+  startMeter("1");
   StartAcquire(Path("meter-tty"));
   waitForRecords(10);
   ASSERT_TRUE(meter_.Signal(SIGINT));
   ASSERT_EQ(meter_.Wait(10.0).exitCode, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const std::size_t before = RecordsSoFar(Path("live.dat"));
-  startMeter();
+  startMeter("150");
   waitForRecords(before + 20);
 
   ProcessResult run = StopAcquire();
