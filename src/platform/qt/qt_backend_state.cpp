@@ -141,9 +141,10 @@ void WriteState(const QtPanel& panel, int index, std::ostream& out) {
         if (!graph->IsStripChart()) {
           char color[8];
           // One plot at a time: a long run's chains are written as lines made for the writing.
-          graph->Plots()->ForEachPlot([&](const QtPlotSet::PlotView& plot) {
+          // (A structured binding is captured by name: older compilers cannot capture it by reference.)
+          graph->Plots()->ForEachPlot([&, id = number](const QtPlotSet::PlotView& plot) {
             std::snprintf(color, sizeof color, "%06X", static_cast<unsigned>(plot.color & 0xFFFFFF));
-            out << "plot " << number << ' ' << color << ' ' << plot.count;
+            out << "plot " << id << ' ' << color << ' ' << plot.count;
             for (int i = 0; i < plot.count; ++i) {
               out << ' ' << Number(plot.points[i].x()) << ' ' << Number(plot.points[i].y());
             }
