@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/csv_field.h"
 #include "cli/data_file_input.h"
 #include "cli/data_file_records.h"
 #include "cli/export_layout.h"
@@ -39,17 +40,6 @@ namespace {
 constexpr double kNoTemp = -100.0;
 
 std::string Unit(const ExportTrace& trace) { return trace.channel == 0 ? "" : "1/m"; }
-
-// Field of a CSV row: quoted when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 // Hands every record to `take`, damaged record lines skipped; SUCCESS at the end of the file.
 template <class Take>

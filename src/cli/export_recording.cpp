@@ -10,19 +10,6 @@
 
 namespace {
 
-// The configuration block: the lines between the title line and the bin-size line.
-std::string ConfigurationBlock(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::string block;
-  if (!std::getline(in, line)) return block;
-  while (std::getline(in, line)) {
-    if (line.find("; acquisition binsize") != std::string::npos) break;
-    block += line + "\n";
-  }
-  return block;
-}
-
 // "MM-DD-YYYY" and "HH:MM:SS" as the title line writes them, as seconds of a clock that runs in the
 // same zone as they do (calendar arithmetic without any time zone).
 bool ParseTitleDate(const std::string& date, const std::string& time, std::time_t* start) {
@@ -52,6 +39,18 @@ std::string NaiveIso(std::time_t seconds) {
 }
 
 }  // namespace
+
+std::string ConfigurationBlock(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::string block;
+  if (!std::getline(in, line)) return block;
+  while (std::getline(in, line)) {
+    if (line.find("; acquisition binsize") != std::string::npos) break;
+    block += line + "\n";
+  }
+  return block;
+}
 
 std::string Recording::SerialText() const {
   char text[16];

@@ -72,3 +72,7 @@ int DescribeRecording(Source& file, const std::string& path, Recording* recordin
 // metadata file that cannot be read or belongs to another recording, an offset that disagrees with
 // the metadata).
 void TieToUtc(const std::optional<int>& utcOffset, Recording* recording);
+
+// The data file's configuration block: the lines between its title line and its bin-size line, each
+// ending in a line feed; empty when the file cannot be read.
+std::string ConfigurationBlock(const std::string& path);

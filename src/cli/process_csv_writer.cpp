@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/cli_options.h"
+#include "cli/csv_field.h"
 #include "core/fixed_format.h"
 #include "core/source.h"
 #include "core/status.h"
@@ -14,17 +15,6 @@ namespace {
 
 // Decimals of a corrected value: the data file keeps five, and a correction adds digits of its own.
 constexpr int kValueDecimals = 6;
-
-// Field of a CSV row: quoted when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 // One line of a comment: line breaks in a value become blanks.
 std::string CommentLine(std::string text) {

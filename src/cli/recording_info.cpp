@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "cli/export_recording.h"
 #include "core/source.h"
 #include "core/status.h"
 #include "files/meter_config.h"
@@ -35,19 +36,6 @@ bool ParseDate(const std::string& date, const std::string& time, RecordingInfo* 
   info->start = std::mktime(&when);
   info->dateKnown = info->start != static_cast<std::time_t>(-1);
   return info->dateKnown;
-}
-
-// The configuration block: the lines between the title line and the bin-size line.
-std::string ConfigurationBlock(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::string block;
-  if (!std::getline(in, line)) return block;
-  while (std::getline(in, line)) {
-    if (line.find("; acquisition binsize") != std::string::npos) break;
-    block += line + "\n";
-  }
-  return block;
 }
 
 // The bins of a temperature-correction table: the a/c meters' from structure version 1 on (version 0
