@@ -18,10 +18,10 @@ constexpr int kMostPerRead = 64;
 
 }  // namespace
 
-AncillaryPort::AncillaryPort(const AncillaryPortSpec& spec, long baudRate, int comNumber, std::size_t maxLine)
-    : spec_(spec),
+AncillaryPort::AncillaryPort(const AncillaryPortSpec& where, long baudRate, int comNumber, std::size_t maxLine)
+    : spec_(where),
       baudRate_(baudRate),
-      comNumber_(spec.kind == AncillaryPortSpec::Kind::kSerial && spec.comNumber > 0 ? spec.comNumber : comNumber),
+      comNumber_(where.kind == AncillaryPortSpec::Kind::kSerial && where.comNumber > 0 ? where.comNumber : comNumber),
       splitter_(maxLine) {}
 
 AncillaryPort::~AncillaryPort() { Close(); }

@@ -14,7 +14,7 @@ class AncillaryPort {
  public:
   // `comNumber`: the serial port number (1 to 4) a device path is read through (ignored otherwise);
   // `maxLine`: the longest line kept.
-  AncillaryPort(const AncillaryPortSpec& spec, long baudRate, int comNumber, std::size_t maxLine);
+  AncillaryPort(const AncillaryPortSpec& where, long baudRate, int comNumber, std::size_t maxLine);
   ~AncillaryPort();
   AncillaryPort(const AncillaryPort&) = delete;
   AncillaryPort& operator=(const AncillaryPort&) = delete;

@@ -54,22 +54,22 @@ std::string NumberText(double value) {
 
 }  // namespace
 
-bool AncillaryPortSpec::Parse(const std::string& text, AncillaryPortSpec* spec, std::string* reason) {
+bool AncillaryPortSpec::Parse(const std::string& text, AncillaryPortSpec* where, std::string* reason) {
   AncillaryPortSpec read;
   if (text.empty()) {
-    *spec = read;
+    *where = read;
     return true;
   }
   if (IsPortName(text)) {
     read.kind = Kind::kSerial;
     read.comNumber = text[3] - '0';
-    *spec = read;
+    *where = read;
     return true;
   }
   if (!StartsWithUdp(text)) {
     read.kind = Kind::kSerial;
     read.devicePath = text;
-    *spec = read;
+    *where = read;
     return true;
   }
   read.kind = Kind::kUdp;
@@ -97,7 +97,7 @@ bool AncillaryPortSpec::Parse(const std::string& text, AncillaryPortSpec* spec, 
     if (reason) *reason = "a UDP port is a number from 1 to 65535 (udp:PORT, udp:ADDRESS:PORT), not \"" + rest + "\"";
     return false;
   }
-  *spec = read;
+  *where = read;
   return true;
 }
 

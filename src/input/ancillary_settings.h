@@ -31,7 +31,7 @@ struct AncillaryPortSpec {
   uint32_t sender = 0;
 
   // Reads `text`; false (with what is wrong in *reason) when it cannot be a port.
-  static bool Parse(const std::string& text, AncillaryPortSpec* spec, std::string* reason);
+  static bool Parse(const std::string& text, AncillaryPortSpec* where, std::string* reason);
 };
 
 struct AncillarySettings {
