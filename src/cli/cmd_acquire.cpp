@@ -263,7 +263,7 @@ int Logger::Recover() {
       ready_ = TimeLeft();
       return SUCCESS;
     }
-    if (once_ || Lasting(status)) return ExplainPortFailure(portNumber_, status);
+    if (once_ || Lasting(status)) return ExplainPortFailure(portNumber_, status, *options_.Get("port"), "meter");
     status = SyncIfDue();
     if (status != SUCCESS) return status;
     if (ancillary_) ancillary_->Poll();
@@ -345,7 +345,7 @@ int Logger::Log(const OutputTarget& output) {
   InstallStopSignals();
   start_ = Timer();
   int status = session_.OpenMeter(*options_.Get("device"), "COM" + std::to_string(portNumber_));
-  if (status != SUCCESS) return ExplainPortFailure(portNumber_, status);
+  if (status != SUCCESS) return ExplainPortFailure(portNumber_, status, *options_.Get("port"), "meter");
   session_.SetBinHook([this](SourceLine& line) { OnBin(line); });
   // The header is on the disk before the first frame is waited for.
   status = session_.OpenOutput(output, binsize_);
@@ -455,6 +455,10 @@ int RunAcquire(const CliOptions& options) {
   if (portNumber < 0) return FailWith(RS232_ERR_INVALID_PORT);
   AncillarySettings ancillary;
   if (const int usage = ReadAncillary(options, &ancillary); usage != EXIT_OK) return usage;
+  // A port name that maps to no device is said at once, with what to do, rather than tried all run.
+  if (SayUnmappedPort("GPS", ancillary.gpsPort) || SayUnmappedPort("thermosalinograph", ancillary.tsgPort)) {
+    return FailWith(RS232_ERR_NO_PORT_FOUND);
+  }
   // Neither the configuration nor the serial devices may become the output.
   std::vector<std::string> inputs = {*options.Get("device"), ComDevicePath(portNumber)};
   for (const std::string& port : {ancillary.gpsPort, ancillary.tsgPort}) {
