@@ -2,6 +2,7 @@
 // simulate-nmea's ship on two others, and the recording's ancillary file read back row by row.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -261,7 +262,8 @@ TEST_F(AncillaryAcquire, PositionAndWaterOverUdp) {
   ASSERT_EQ(rows.size(), records.size());
   ASSERT_GT(rows.size(), 30u);
   // Datagrams sent before acquire was listening are gone: the first bins, measured before the first
-  // fix came, have none; from then on every bin has the newest fix, a fifth of a second old (and less than half a second under load).
+  // fix came, have none; from then on every bin has the newest fix, a fifth of a second old (and less than half a
+  // second under load).
   std::size_t first = 0;
   while (first < rows.size() && !rows[first].HasPosition()) ++first;
   ASSERT_LT(first, rows.size());
@@ -276,6 +278,15 @@ TEST_F(AncillaryAcquire, PositionAndWaterOverUdp) {
     EXPECT_NEAR(r.temperature, 15.0, 0.1);
     EXPECT_EQ(r.missing, 0);
   }
+  // Each bin at its own moment: the simulated meter keeps time with the computer, so the moment less
+  // the bin's time stays put, though the bins come ten at a time (a frame: 1.5 s of records).
+  double low = INFINITY;
+  double high = -INFINITY;
+  for (const AncillaryRow& r : rows) {
+    low = std::min(low, r.clockUtc - r.binTime / 1000.0);
+    high = std::max(high, r.clockUtc - r.binTime / 1000.0);
+  }
+  EXPECT_LT(high - low, 0.75);
   ship_.Signal(SIGINT);
   const ProcessResult ship = ship_.Wait(10.0);
   EXPECT_NE(ship.err.find("simulated GPS sent to 127.0.0.1:" + std::to_string(gpsPort) + " over UDP"),
