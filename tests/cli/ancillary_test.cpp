@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include "cli/cli_test.h"
 #include "core/status.h"
@@ -30,13 +31,15 @@ double Said(const std::string& err, const std::string& what) {
   return std::regex_search(err, match, line) ? std::stod(match[1]) : NAN;
 }
 
-// A UDP port of the loopback address that no one is bound to now.
-int FreeUdpPort() {
+// Two different UDP ports of the loopback address that no one is bound to now.
+std::pair<int, int> FreeUdpPorts() {
   std::string reason;
-  const int probe = UdpOpenReceiver("127.0.0.1", 0, &reason);
-  const int port = UdpLocalPort(probe);
-  UdpClose(probe);
-  return port;
+  const int first = UdpOpenReceiver("127.0.0.1", 0, &reason);
+  const int second = UdpOpenReceiver("127.0.0.1", 0, &reason);
+  const std::pair<int, int> ports = {UdpLocalPort(first), UdpLocalPort(second)};
+  UdpClose(first);
+  UdpClose(second);
+  return ports;
 }
 
 long Count(const std::string& text, const std::string& part) {
@@ -231,8 +234,7 @@ TEST_F(AncillaryAcquire, AMissingGpsNeverStopsTheMeter) {
 // first fix has come has a position no older than a fix's period, and its water; only the GPS's
 // datagrams from the named sender are taken.
 TEST_F(AncillaryAcquire, PositionAndWaterOverUdp) {
-  const int gpsPort = FreeUdpPort();
-  const int tsgPort = FreeUdpPort();
+  const auto [gpsPort, tsgPort] = FreeUdpPorts();
   ASSERT_GT(gpsPort, 0);
   ASSERT_GT(tsgPort, 0);
   ASSERT_TRUE(
