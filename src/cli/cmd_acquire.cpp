@@ -22,6 +22,7 @@
 #include "core/source_line.h"
 #include "core/status.h"
 #include "input/ancillary_recorder.h"
+#include "input/bin_moments.h"
 #include "input/meter.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -123,8 +124,10 @@ class Logger {
   // Every bin before it is written: the records a gap took, counted from the meter's record counter
   // where it went on, and the time kept increasing across a reopen.
   void OnBin(SourceLine& line);
-  // The ancillary rows of the bins written since the last call, one per record line.
-  void WriteAncillaryRows(long written);
+  // After a read: a bin handed out that did not reach the file is no bin of the burst; with `ended`
+  // (nothing waits any more), the ancillary rows of the burst's bins are written, each bin at its own
+  // moment.
+  void EndOfStep(long written, bool ended);
   // Waits for the meter's port or an ancillary input: as ComWaitInput, the ancillary inputs read
   // whenever they have something.
   int WaitInput(double seconds);
@@ -163,21 +166,24 @@ class Logger {
   std::string bridgedText_;
   bool unknownLost_ = false;
   std::unique_ptr<AncillaryRecorder> ancillary_;
-  // Bins handed to the file and not yet given their ancillary row: written time, clock at arrival.
-  struct PendingBin {
-    int64_t time;
-    double clock;
-    double utc;
-  };
-  std::vector<PendingBin> pending_;
+  // Bins handed to the file and not yet given their ancillary row.
+  BinMoments pending_;
+  // The data file was put on the disk while rows were pending: their file follows once they are written.
+  bool ancillaryBehind_ = false;
+  // A bin was handed out in the read going on.
+  bool handedOut_ = false;
 };
 
-void Logger::WriteAncillaryRows(long written) {
+void Logger::EndOfStep(long written, bool ended) {
   if (!ancillary_) return;
+  if (handedOut_ && written <= 0) pending_.DropLast();
+  handedOut_ = false;
+  if (!ended) return;
+  // The samples that came while the burst was read, before the burst's bins ask for them.
   ancillary_->Poll();
-  const std::size_t rows = std::min(pending_.size(), static_cast<std::size_t>(std::max(0L, written)));
-  for (std::size_t i = 0; i < rows; ++i) ancillary_->AddBin(pending_[i].time, pending_[i].clock, pending_[i].utc);
-  pending_.clear();
+  for (const BinMoments::Bin& bin : pending_.Take()) ancillary_->AddBin(bin.time, bin.clock, bin.utc);
+  if (ancillaryBehind_) ancillary_->Sync();
+  ancillaryBehind_ = false;
 }
 
 int Logger::WaitInput(double seconds) {
@@ -204,8 +210,12 @@ int Logger::Reset() {
 int Logger::SyncNow() {
   nextSync_ = Timer() + SyncPeriod();
   const int status = session_.Sync();
-  // The ancillary file goes to the disk with the data file; its failure ends only itself.
-  if (ancillary_) ancillary_->Sync();
+  // The ancillary file goes to the disk with the data file (the rows of a burst still being read when
+  // they are written); its failure ends only itself.
+  if (ancillary_) {
+    ancillary_->Sync();
+    ancillaryBehind_ = !pending_.Empty();
+  }
   return status;
 }
 
@@ -253,7 +263,7 @@ int Logger::Recover() {
       ready_ = TimeLeft();
       return SUCCESS;
     }
-    if (once_ || Lasting(status)) return ExplainPortFailure(portNumber_, status);
+    if (once_ || Lasting(status)) return ExplainPortFailure(portNumber_, status, *options_.Get("port"), "meter");
     status = SyncIfDue();
     if (status != SUCCESS) return status;
     if (ancillary_) ancillary_->Poll();
@@ -308,7 +318,10 @@ void Logger::OnBin(SourceLine& line) {
   }
   // The time field keeps 32 bits, wrapping as the meter's own time does.
   line.time = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(line.time) + timeOffset_));
-  if (ancillary_) pending_.push_back({line.time, now, AncillaryInputs::UtcNow()});
+  if (ancillary_) {
+    pending_.Add({line.time, now, AncillaryInputs::UtcNow()});
+    handedOut_ = true;
+  }
   lastCounter_ = counter;
   lastBinClock_ = now;
 }
@@ -321,7 +334,10 @@ int Logger::Run(const OutputTarget& output) {
     if (status == SUCCESS && synced != ERR_NOT_CONNECTED) status = synced;
   }
   // A failed ancillary file has been told of; the meter's recording stands.
-  if (ancillary_) ancillary_->Finish();
+  if (ancillary_) {
+    EndOfStep(0, true);
+    ancillary_->Finish();
+  }
   return status;
 }
 
@@ -329,7 +345,7 @@ int Logger::Log(const OutputTarget& output) {
   InstallStopSignals();
   start_ = Timer();
   int status = session_.OpenMeter(*options_.Get("device"), "COM" + std::to_string(portNumber_));
-  if (status != SUCCESS) return ExplainPortFailure(portNumber_, status);
+  if (status != SUCCESS) return ExplainPortFailure(portNumber_, status, *options_.Get("port"), "meter");
   session_.SetBinHook([this](SourceLine& line) { OnBin(line); });
   // The header is on the disk before the first frame is waited for.
   status = session_.OpenOutput(output, binsize_);
@@ -365,7 +381,7 @@ int Logger::Log(const OutputTarget& output) {
     }
     const long before = session_.BinsWritten();
     status = session_.Step(true);
-    WriteAncillaryRows(session_.BinsWritten() - before);
+    EndOfStep(session_.BinsWritten() - before, status != SUCCESS);
     if (status == SUCCESS) {
       lastData = Timer();
       if (bridged_) {
@@ -395,10 +411,10 @@ int Logger::Log(const OutputTarget& output) {
   if (ready_) {
     long before = session_.BinsWritten();
     while ((status = session_.Step(true)) == SUCCESS) {
-      WriteAncillaryRows(session_.BinsWritten() - before);
+      EndOfStep(session_.BinsWritten() - before, false);
       before = session_.BinsWritten();
     }
-    WriteAncillaryRows(session_.BinsWritten() - before);
+    EndOfStep(session_.BinsWritten() - before, true);
     if (status == ERR_WRITE_FAILED) return status;
   }
   return SUCCESS;
@@ -439,6 +455,10 @@ int RunAcquire(const CliOptions& options) {
   if (portNumber < 0) return FailWith(RS232_ERR_INVALID_PORT);
   AncillarySettings ancillary;
   if (const int usage = ReadAncillary(options, &ancillary); usage != EXIT_OK) return usage;
+  // A port name that maps to no device is said at once, with what to do, rather than tried all run.
+  if (SayUnmappedPort("GPS", ancillary.gpsPort) || SayUnmappedPort("thermosalinograph", ancillary.tsgPort)) {
+    return FailWith(RS232_ERR_NO_PORT_FOUND);
+  }
   // Neither the configuration nor the serial devices may become the output.
   std::vector<std::string> inputs = {*options.Get("device"), ComDevicePath(portNumber)};
   for (const std::string& port : {ancillary.gpsPort, ancillary.tsgPort}) {
