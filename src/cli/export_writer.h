@@ -16,8 +16,10 @@ struct SourceLine;
 class ExportWriter {
  public:
   virtual ~ExportWriter() = default;
-  // One record.
-  int Add(const SourceLine& record);
+  // One record of the data file, with its ancillary row (null when it has none).
+  int Add(const SourceLine& record, const AncillaryRow* ancillary = nullptr);
+  // One record, as processed records come.
+  int Add(const ExportRecord& record);
   // Everything after the last record. The file is complete only when this gives SUCCESS.
   int Finish();
 
