@@ -84,7 +84,7 @@ int NccsvExport::AddRow(const ExportRow& row) {
   }
   line_ += '\n';
   if (std::fputs(line_.c_str(), Rows()) == EOF) {
-    SayErrno(path_, errno);
+    SayErrno(Shown(path_), errno);
     return ERR_WRITE_FAILED;
   }
   return SUCCESS;

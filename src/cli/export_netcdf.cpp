@@ -52,7 +52,7 @@ bool NetCdfExport::Ok(int result) {
 }
 
 int NetCdfExport::Fail() {
-  SayReason(path_, nc_strerror(failure_));
+  SayReason(Shown(path_), nc_strerror(failure_));
   return ERR_WRITE_FAILED;
 }
 

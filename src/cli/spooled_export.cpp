@@ -67,6 +67,6 @@ int SpooledExport::Close(const ExportCoverage& coverage) {
   rows_ = nullptr;
   failed(std::fclose(out_) != 0);
   out_ = nullptr;
-  if (status != SUCCESS) SayErrno(path_, error ? error : EIO);
+  if (status != SUCCESS) SayErrno(Shown(path_), error ? error : EIO);
   return status;
 }

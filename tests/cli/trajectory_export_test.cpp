@@ -261,6 +261,27 @@ TEST_F(TrajectoryExport, NccsvSeabassAndCsvCarryThePositions) {
   }
 }
 
+// process with the recording's ancillary file: each record's water is its own row's (a record without
+// one is missing, never given a neighbour's), and the processed NetCDF file is a trajectory too.
+TEST_F(TrajectoryExport, ProcessTakesEachRecordsOwnRow) {
+  ProcessResult run = Cli({"process", Path("data.dat"), "--ancillary", Path("data.anc"), "--tref", "20", "--format",
+                           "netcdf", "--output", Path("p.nc")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: 7 records had no water temperature"), std::string::npos) << run.err;
+  const NetCdfContent nc = ReadNetCdfFile(Path("p.nc"), Path("read.py"));
+  EXPECT_EQ(nc.globals.at("featureType"), "trajectory");
+  EXPECT_EQ(nc.attributes.at("a").at("ancillary_variables"), "a_qc");
+  ASSERT_EQ(nc.values.at("qc").size(), dumped_.size());
+  for (std::size_t r = 0; r < dumped_.size(); ++r) {
+    SCOPED_TRACE(r);
+    const AncillaryRow row = RowOf(r);
+    EXPECT_TRUE(Same(nc.values.at("lat")[r][0], row.latitude));
+    EXPECT_TRUE(Same(nc.values.at("tsg_temperature")[r][0], row.temperature));
+    EXPECT_EQ(nc.values.at("qc")[r][0] == 9, !row.HasWater());
+    EXPECT_EQ(std::isnan(nc.values.at("a")[r][0]), !row.HasWater());
+  }
+}
+
 // Which file is used: the one beside the data file unless it belongs to another recording, or the one
 // --ancillary names, which must be there and be the recording's.
 TEST_F(TrajectoryExport, TheAncillaryFileIsTheRecordingsOrNotUsed) {
