@@ -436,6 +436,7 @@ ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata&
                                const std::string& outputName, const ExportSources& sources) {
   ExportLayout layout;
   layout.recording = recording;
+  layout.outputName = outputName;
   double position = 0.0;
   if (metadata.Number("latitude", &position)) layout.latitude = position;
   if (metadata.Number("longitude", &position)) layout.longitude = position;

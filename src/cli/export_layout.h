@@ -129,6 +129,7 @@ struct ExportLayout {
   std::size_t rowWidth = 0;
   int depthColumn = -1;                       // the depth's place in a row, -1 when the recording has none
   std::optional<double> latitude, longitude;  // a fixed station's position
+  std::string outputName;                     // the output as the user named it, for messages
   bool trajectory = false;                    // positions per record (lat and lon)
   int latColumn = -1, lonColumn = -1;         // their places in a row
 

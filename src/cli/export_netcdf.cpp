@@ -28,7 +28,7 @@ int NetCdfExport::Create(ExportLayout layout, const std::string& output, OutputM
   int error = 0;
   FILE* lock = OpenOutputFile(output, mode, &error);
   if (!lock) {
-    SayReason(output, OutputFileReason(error));
+    SayReason(layout.outputName.empty() ? output : layout.outputName, OutputFileReason(error));
     return ERR_CANT_OPEN_FILE;
   }
   ::setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);

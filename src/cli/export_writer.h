@@ -22,8 +22,6 @@ class ExportWriter {
   int Add(const ExportRecord& record);
   // Everything after the last record. The file is complete only when this gives SUCCESS.
   int Finish();
-  // The name the messages give the file, when it is written under another (a work file).
-  void ShowAs(const std::string& name) { shown_ = name; }
 
  protected:
   explicit ExportWriter(ExportLayout layout) : layout_(std::move(layout)) {}
@@ -31,13 +29,14 @@ class ExportWriter {
   // `coverage` holds what the data cover, for the attributes that say it.
   virtual int Close(const ExportCoverage& coverage) = 0;
 
-  // The file's name in messages.
-  const std::string& Shown(const std::string& path) const { return shown_.empty() ? path : shown_; }
+  // The file's name in messages: the output's, also while it is written under another (a work file).
+  const std::string& Shown(const std::string& path) const {
+    return layout_.outputName.empty() ? path : layout_.outputName;
+  }
 
   const ExportLayout layout_;
 
  private:
-  std::string shown_;
   ExportRow row_;
   ExportCoverage coverage_;
 };

@@ -62,7 +62,6 @@ int ProcessArchiveWriter::Begin(const std::string& path, const std::string& show
     failed_ = true;
     return status;
   }
-  writer_->ShowAs(shownName);
   return SUCCESS;
 }
 

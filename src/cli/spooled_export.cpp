@@ -20,7 +20,7 @@ int SpooledExport::Open(OutputMode mode, bool* made) {
   int error = 0;
   out_ = OpenOutputFile(path_, mode, &error);
   if (!out_) {
-    SayReason(path_, OutputFileReason(error));
+    SayReason(Shown(path_), OutputFileReason(error));
     return ERR_CANT_OPEN_FILE;
   }
   *made = true;
