@@ -202,7 +202,11 @@ int RunExport(const CliOptions& options) {
   }
   const std::string input = options.Positional()[0];
   OutputTarget target;
-  int status = CheckOutput(*options.Get("output"), options.Has("force"), {input}, &target);
+  // Every file the export reads is an input: the ancillary file (named, or the one beside DAT) and the
+  // metadata file too.
+  const std::string ancillaryPath = options.Get("ancillary").value_or(ancillary_file::PathFor(input));
+  int status = CheckOutput(*options.Get("output"), options.Has("force"),
+                           {input, ancillaryPath, options.Get("metadata").value_or("")}, &target);
   if (status != SUCCESS) return FailWith(status);
   const std::string& output = target.path;
   ExportMetadata metadata;

@@ -257,6 +257,13 @@ int RunProcess(const CliOptions& options) {
     SayReason(output, "is the data file being read");
     return FailWith(ERR_CANT_OPEN_FILE);
   }
+  // The files the correction reads stay what they are: replacing one would lose it.
+  for (const std::string& read : {request.ancillaryPath, request.coefficientsPath}) {
+    if (!read.empty() && SameFile(read, output)) {
+      SayReason(output, "is " + read + ", an input of the correction");
+      return FailWith(ERR_CANT_OPEN_FILE);
+    }
+  }
   RecordingInfo recording;
   TraceLayout layout;
   status = DescribeRecording(*file, input, &recording);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cli/cli_options.h"
+#include "cli/export_position.h"
 #include "core/source_line.h"
 #include "files/ancillary_file.h"
 
@@ -91,26 +92,6 @@ std::string WavelengthText(double wavelength) {
   std::string out = text;
   if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
   return out;
-}
-
-// ISO 8601 duration of a number of seconds: "PT1H2M3.456S", "P2DT0H0M0.000S".
-std::string Duration(double seconds) {
-  long long milliseconds = std::llround(std::max(seconds, 0.0) * 1000.0);
-  const long long days = milliseconds / 86400000;
-  milliseconds %= 86400000;
-  const long long hours = milliseconds / 3600000;
-  milliseconds %= 3600000;
-  const long long minutes = milliseconds / 60000;
-  milliseconds %= 60000;
-  char text[96];
-  if (days > 0) {
-    std::snprintf(text, sizeof text, "P%lldDT%lldH%lldM%lld.%03lldS", days, hours, minutes, milliseconds / 1000,
-                  milliseconds % 1000);
-  } else {
-    std::snprintf(text, sizeof text, "PT%lldH%lldM%lld.%03lldS", hours, minutes, milliseconds / 1000,
-                  milliseconds % 1000);
-  }
-  return text;
 }
 
 void Put(std::vector<ExportAttribute>* attributes, ExportAttribute attribute) {
@@ -197,81 +178,6 @@ ExportVariable Measurement(const std::string& name, ExportSource source, std::ve
   attributes.push_back(TextAttribute("coverage_content_type", "physicalMeasurement"));
   variable.attributes = std::move(attributes);
   return variable;
-}
-
-// The station: its identifier and, when known, its position.
-void AddStation(const Recording& recording, const ExportMetadata& metadata, ExportLayout* out) {
-  ExportLayout& layout = *out;
-  ExportVariable station;
-  station.name = "station";
-  station.type = ExportType::kText;
-  station.perRecord = false;
-  station.scalarText = metadata.Has("station") ? metadata.Get("station") : recording.SerialText();
-  station.attributes = {TextAttribute("long_name", "station, or the meter's serial number"),
-                        TextAttribute("cf_role", "timeseries_id")};
-  layout.variables.push_back(station);
-  if (layout.latitude) {
-    ExportVariable latitude;
-    latitude.name = "latitude";
-    latitude.perRecord = false;
-    latitude.scalar = *layout.latitude;
-    latitude.attributes = {TextAttribute("standard_name", "latitude"), TextAttribute("long_name", "latitude"),
-                           TextAttribute("units", "degrees_north"), TextAttribute("axis", "Y")};
-    layout.variables.push_back(latitude);
-    ExportVariable longitude = latitude;
-    longitude.name = "longitude";
-    longitude.scalar = *layout.longitude;
-    longitude.attributes = {TextAttribute("standard_name", "longitude"), TextAttribute("long_name", "longitude"),
-                            TextAttribute("units", "degrees_east"), TextAttribute("axis", "X")};
-    layout.variables.push_back(longitude);
-  }
-}
-
-// A moving platform: its trajectory's identifier, and its position at each record.
-void AddTrack(const Recording& recording, const ExportMetadata& metadata, ExportLayout* layout) {
-  ExportVariable track;
-  track.name = "trajectory";
-  track.type = ExportType::kText;
-  track.perRecord = false;
-  if (metadata.Has("trajectory")) {
-    track.scalarText = metadata.Get("trajectory");
-  } else if (metadata.Has("cruise")) {
-    track.scalarText = metadata.Get("cruise");
-  } else {
-    track.scalarText = BaseName(recording.path);
-    const std::size_t dot = track.scalarText.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) track.scalarText.resize(dot);
-  }
-  track.attributes = {TextAttribute("long_name", "trajectory: the cruise, or the recording's name"),
-                      TextAttribute("cf_role", "trajectory_id")};
-  layout->variables.push_back(track);
-  const struct {
-    const char* name;
-    ExportSource source;
-    const char* longName;
-    const char* units;
-    const char* axis;
-  } coordinates[] = {{"lat", ExportSource::kLatitude, "latitude", "degrees_north", "Y"},
-                     {"lon", ExportSource::kLongitude, "longitude", "degrees_east", "X"}};
-  for (const auto& c : coordinates) {
-    ExportVariable variable;
-    variable.name = c.name;
-    variable.source = c.source;
-    variable.columns = {c.name};
-    variable.columnAttributes = {{}};
-    variable.seabassFields = {c.name};
-    variable.seabassUnits = "degrees";
-    variable.attributes = {TextAttribute("standard_name", c.longName),
-                           TextAttribute("long_name", c.longName),
-                           TextAttribute("units", c.units),
-                           TextAttribute("axis", c.axis),
-                           NumberAttribute("_FillValue", {NAN}),
-                           TextAttribute("coverage_content_type", "coordinate"),
-                           TextAttribute("comment",
-                                         "the GPS fix given to the record when it was logged; the fill value "
-                                         "where there was none within the tolerance")};
-    layout->variables.push_back(variable);
-  }
 }
 
 }  // namespace
@@ -363,73 +269,6 @@ void ExportLayout::Fill(const ExportRecord& record, ExportRow* row) const {
         break;
     }
   }
-}
-
-void ExportCoverage::Add(const ExportLayout& layout, const ExportRow& row) {
-  if (rows_ == 0 || row.seconds < minSeconds_) minSeconds_ = row.seconds;
-  if (rows_ == 0 || row.seconds > maxSeconds_) maxSeconds_ = row.seconds;
-  ++rows_;
-  if (layout.latColumn >= 0 && layout.lonColumn >= 0) {
-    const double lat = row.values[static_cast<std::size_t>(layout.latColumn)];
-    const double lon = row.values[static_cast<std::size_t>(layout.lonColumn)];
-    if (!std::isnan(lat) && !std::isnan(lon)) {
-      if (!anyPosition_ || lat < minLat_) minLat_ = lat;
-      if (!anyPosition_ || lat > maxLat_) maxLat_ = lat;
-      if (!anyPosition_ || lon < minLon_) minLon_ = lon;
-      if (!anyPosition_ || lon > maxLon_) maxLon_ = lon;
-      anyPosition_ = true;
-    }
-  }
-  if (layout.depthColumn >= 0) {
-    const double depth = row.values[static_cast<std::size_t>(layout.depthColumn)];
-    if (!std::isnan(depth)) {
-      if (!anyDepth_ || depth < minDepth_) minDepth_ = depth;
-      if (!anyDepth_ || depth > maxDepth_) maxDepth_ = depth;
-      anyDepth_ = true;
-    }
-  }
-}
-
-std::vector<ExportAttribute> ExportCoverage::Attributes(const ExportLayout& layout) const {
-  std::vector<ExportAttribute> attributes;
-  if (rows_ > 0 && layout.recording.timeBase != TimeBase::kUnknown) {
-    attributes.push_back(TextAttribute("time_coverage_start", layout.recording.Iso(minSeconds_)));
-    attributes.push_back(TextAttribute("time_coverage_end", layout.recording.Iso(maxSeconds_)));
-    attributes.push_back(TextAttribute("time_coverage_duration", Duration(maxSeconds_ - minSeconds_)));
-  }
-  double south = 0.0, north = 0.0, west = 0.0, east = 0.0;
-  // A trajectory's bounds are its positions' extremes; a fixed station's, its position.
-  bool bounded = layout.trajectory && Bounds(&south, &north, &west, &east);
-  if (!layout.trajectory && layout.latitude && layout.longitude) {
-    south = north = *layout.latitude;
-    west = east = *layout.longitude;
-    bounded = true;
-  }
-  if (bounded) {
-    attributes.push_back(NumberAttribute("geospatial_lat_min", {south}));
-    attributes.push_back(NumberAttribute("geospatial_lat_max", {north}));
-    attributes.push_back(TextAttribute("geospatial_lat_units", "degrees_north"));
-    // Plain extremes: a track across the antimeridian is given the whole band of longitudes it spans.
-    attributes.push_back(NumberAttribute("geospatial_lon_min", {west}));
-    attributes.push_back(NumberAttribute("geospatial_lon_max", {east}));
-    attributes.push_back(TextAttribute("geospatial_lon_units", "degrees_east"));
-  }
-  if (anyDepth_) {
-    attributes.push_back(NumberAttribute("geospatial_vertical_min", {minDepth_}));
-    attributes.push_back(NumberAttribute("geospatial_vertical_max", {maxDepth_}));
-    attributes.push_back(TextAttribute("geospatial_vertical_units", "m"));
-    attributes.push_back(TextAttribute("geospatial_vertical_positive", "down"));
-  }
-  return attributes;
-}
-
-bool ExportCoverage::Bounds(double* south, double* north, double* west, double* east) const {
-  if (!anyPosition_) return false;
-  *south = minLat_;
-  *north = maxLat_;
-  *west = minLon_;
-  *east = maxLon_;
-  return true;
 }
 
 ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata& metadata, const std::string& format,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/export_coverage.h"
 #include "cli/export_layout.h"
 #include "cli/export_metadata.h"
 #include "platform/output_file.h"

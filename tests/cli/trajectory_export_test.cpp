@@ -333,5 +333,27 @@ TEST_F(TrajectoryExport, TheAncillaryFileIsTheRecordingsOrNotUsed) {
   }
 }
 
+// The ancillary file is an input: no output replaces it, --force or not.
+TEST_F(TrajectoryExport, NoOutputReplacesTheAncillaryFile) {
+  const std::string anc = Path("data.anc");
+  const std::string before = ReadText(anc);
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"export", Path("data.dat"), "--format", "csv", "--output", anc, "--force"},
+       "is the same file as the input " + anc + " (an output never replaces an input)"},
+      {{"process", Path("data.dat"), "--ancillary", anc, "--tref", "20", "--output", anc, "--force"},
+       "is " + anc + ", an input of the correction"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ProcessResult run = Cli(c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "marsolt-cli: " + anc + ": " + c.reason + "\n" + FailureLine("Can't open file", -1002));
+    EXPECT_EQ(ReadText(anc), before);
+  }
+}
+
 }  // namespace
 }  // namespace cli_test
