@@ -9,15 +9,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/ancillary_match.h"
 #include "cli/ancillary_sidecar.h"
 #include "cli/commands.h"
 #include "cli/data_file_input.h"
+#include "cli/export_recording.h"
+#include "cli/process_archive_writer.h"
 #include "cli/process_csv_writer.h"
-#include "cli/process_netcdf_writer.h"
 #include "cli/recording_info.h"
 #include "cli/staged_output.h"
 #include "cli/stop_signal.h"
@@ -48,6 +51,7 @@ struct Request {
   CorrectionParams params;
   QcThresholds thresholds;
   std::string ancillaryPath;
+  bool ancillaryFile = false;  // the path is a recording's ancillary file, matched row by row
   double tolerance = kAncillaryTolerance;
   std::string coefficientsPath;
 };
@@ -174,9 +178,12 @@ std::vector<MetadataEntry> Metadata(const Request& request, const CorrectionPlan
              "reading are flagged missing");
         break;
       default:
-        text("temperature_source", "ancillary file " + request.ancillaryPath +
-                                       ": the line nearest in time to each record, within " +
-                                       Format("%g", request.tolerance) + " s; records without one are flagged missing");
+        text("temperature_source",
+             request.ancillaryFile
+                 ? "the recording's ancillary file " + request.ancillaryPath +
+                       ": each record's own row, matched by its time; records without water there are flagged missing"
+                 : "ancillary file " + request.ancillaryPath + ": the line nearest in time to each record, within " +
+                       Format("%g", request.tolerance) + " s; records without one are flagged missing");
         break;
     }
     text("salinity_source",
@@ -250,6 +257,13 @@ int RunProcess(const CliOptions& options) {
     SayReason(output, "is the data file being read");
     return FailWith(ERR_CANT_OPEN_FILE);
   }
+  // The files the correction reads stay what they are: replacing one would lose it.
+  for (const std::string& read : {request.ancillaryPath, request.coefficientsPath}) {
+    if (!read.empty() && SameFile(read, output)) {
+      SayReason(output, "is " + read + ", an input of the correction");
+      return FailWith(ERR_CANT_OPEN_FILE);
+    }
+  }
   RecordingInfo recording;
   TraceLayout layout;
   status = DescribeRecording(*file, input, &recording);
@@ -270,6 +284,9 @@ int RunProcess(const CliOptions& options) {
     return FailText(input + " cannot be corrected so: " + error);
 
   AncillarySeries ancillary;
+  // The recording's own ancillary file also gives the archive formats each record's position.
+  std::unique_ptr<AncillaryMatch> rows;
+  ExportSources sources;
   if (request.params.temperatureSource == TemperatureSource::kAncillary) {
     if (!recording.dateKnown) {
       return FailText(input +
@@ -279,8 +296,15 @@ int RunProcess(const CliOptions& options) {
     std::string text;
     if (!ReadWholeFile(request.ancillaryPath, &text)) return FailWith(ERR_CANT_OPEN_FILE);
     // A recording's own ancillary file gives its water rows, already after the lag.
-    if (IsAncillaryFile(text) && !AncillaryFileAsSeriesText(request.ancillaryPath, recording.start, &text, &error)) {
-      return FailReading(error);
+    if (IsAncillaryFile(text)) {
+      request.ancillaryFile = true;
+      if (!AncillaryFileAsSeriesText(request.ancillaryPath, recording.start, &text, &error)) return FailReading(error);
+      rows = std::make_unique<AncillaryMatch>();
+      if (rows->Open(request.ancillaryPath) != SUCCESS) {
+        return FailReading(request.ancillaryPath + ": not an ancillary file");
+      }
+      sources.positions = rows->AnyPosition();
+      sources.water = rows->AnyWater();
     }
     if (!AncillarySeries::Parse(text, request.ancillaryPath, &ancillary, &error)) return FailReading(error);
   }
@@ -292,10 +316,19 @@ int RunProcess(const CliOptions& options) {
   status = staged.Open(output, options.Has("force"));
   if (status != SUCCESS) return FailWith(status);
   std::unique_ptr<ProcessedWriter> writer;
-  if (options.Get("format").value_or("csv") == "netcdf") {
-    writer = std::make_unique<ProcessNetCdfWriter>();
-  } else {
+  const std::string format = options.Get("format").value_or("csv");
+  if (format == "csv") {
     writer = std::make_unique<ProcessCsvWriter>();
+  } else {
+    // The archive formats take export's view of the recording: its wavelength axes and UTC times.
+    Recording described;
+    status = DescribeRecording(*file, input, &described);
+    if (status != SUCCESS) {
+      staged.Discard();
+      return FailWith(status);
+    }
+    TieToUtc(std::nullopt, &described);
+    writer = std::make_unique<ProcessArchiveWriter>(format, described, sources);
   }
   status = writer->Begin(staged.WorkPath(), output, recording, layout, Metadata(request, plan, *table));
 
@@ -339,6 +372,13 @@ int RunProcess(const CliOptions& options) {
     double s = params.salinity;
     if (params.temperatureSource == TemperatureSource::kMeter) {
       t = line->extTemp == SOURCE_NO_TEMP ? NAN : line->extTemp;
+    }
+    // The record's own row of the recording's ancillary file: its water is the record's, and a record
+    // the file has no row for (a file cut short) has none rather than a neighbour's.
+    const AncillaryRow* row = rows ? rows->Match(line->time) : nullptr;
+    if (rows) {
+      t = row && row->HasWater() ? row->temperature : NAN;
+      if (row && row->HasWater() && std::isfinite(row->salinity)) s = row->salinity;
     } else if (params.temperatureSource == TemperatureSource::kAncillary) {
       const double when = static_cast<double>(recording.start) + line->time / 1000.0;
       const AncillaryPoint* point = ancillary.Nearest(when, request.tolerance);
@@ -354,6 +394,7 @@ int RunProcess(const CliOptions& options) {
     record.depth = line->depth;
     record.values = corrected.data();
     record.flags = flags.data();
+    record.ancillary = row;
     record.summary = qc.Evaluate(line->time, line->intTemp, line->values.data(), corrected.data(), ts.data(),
                                  cAtA.data(), flags.data());
     ++tally.records;
@@ -388,8 +429,11 @@ std::string Summary() {
   return "Corrects the records of data file DAT and flags their quality, into FILE: CSV with the columns of "
          "export (trace columns holding corrected values, six decimals, empty where missing), then one flag "
          "column \"<trace>_qc\" per trace and \"qc\", the record's summary flag, after comment lines (\"# ...\") "
-         "stating every parameter; or NetCDF-4 in export's layout with the flags as ancillary variables "
-         "(flag_values, flag_meanings) and the parameters as global attributes. Temperature-salinity "
+         "stating every parameter; or NetCDF-4 (or NCCSV) in export's CF layout (a(time, wavelength_a), "
+         "c(time, wavelength_c), UTC times when the recording's metadata file says how its clock stood) with "
+         "the flags as ancillary variables a_qc and c_qc (flag_values, flag_meanings), qc, and the parameters "
+         "as global attributes; with the recording's ancillary file as --ancillary, its positions too. "
+         "Temperature-salinity "
          "correction (only with --temperature or --ancillary): x_ts = x - (psi_T (T - T_ref) + psi_S S), "
          "coefficients of the published table shipped with the program (Sullivan et al. 2006) or of "
          "--coefficients, interpolated at each wavelength; a wavelength outside the table is refused. "
@@ -413,13 +457,13 @@ std::string Summary() {
 CommandSpec ProcessCommand() {
   return {
       "process",
-      "DAT --output FILE [--format csv|netcdf] [--temperature T|meter] [--salinity S] [--tref T] "
+      "DAT --output FILE [--format csv|netcdf|nccsv] [--temperature T|meter] [--salinity S] [--tref T] "
       "[--ancillary CSV] [--ancillary-tolerance S] [--scattering none|baseline|fixed|proportional] "
       "[--reference NM] [--fixed-fraction E] [--coefficients TSV] [--qc NAME=VALUE,...] [--force]",
       Summary(),
       {"DAT"},
       {Text("output", "FILE", "the file to write", true),
-       Choice("format", "the kind of FILE; csv by default", {"csv", "netcdf"}),
+       Choice("format", "the kind of FILE; csv by default", {"csv", "netcdf", "nccsv"}),
        Text("temperature", "T|meter",
             "the water temperature in degrees C (-5 to 60) for every record, or \"meter\": each record's "
             "external temperature reading; needs --tref",

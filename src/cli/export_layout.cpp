@@ -8,7 +8,9 @@
 #include <set>
 
 #include "cli/cli_options.h"
+#include "cli/export_position.h"
 #include "core/source_line.h"
+#include "files/ancillary_file.h"
 
 #ifndef MARSOLT_VERSION
 #define MARSOLT_VERSION "unknown"
@@ -31,6 +33,7 @@ const std::set<std::string> kComputed = {"Conventions",
                                          "featureType",
                                          "cdm_data_type",
                                          "cdm_timeseries_variables",
+                                         "cdm_trajectory_variables",
                                          "standard_name_vocabulary",
                                          "date_created",
                                          "history",
@@ -58,7 +61,7 @@ const std::set<std::string> kComputed = {"Conventions",
                                          "configuration_file",
                                          "configuration_sha256"};
 // Keys that become variables rather than attributes.
-const std::set<std::string> kVariables = {"station", "latitude", "longitude"};
+const std::set<std::string> kVariables = {"station", "latitude", "longitude", "trajectory"};
 
 std::string NowUtc() {
   const std::time_t now = std::time(nullptr);
@@ -91,26 +94,6 @@ std::string WavelengthText(double wavelength) {
   return out;
 }
 
-// ISO 8601 duration of a number of seconds: "PT1H2M3.456S", "P2DT0H0M0.000S".
-std::string Duration(double seconds) {
-  long long milliseconds = std::llround(std::max(seconds, 0.0) * 1000.0);
-  const long long days = milliseconds / 86400000;
-  milliseconds %= 86400000;
-  const long long hours = milliseconds / 3600000;
-  milliseconds %= 3600000;
-  const long long minutes = milliseconds / 60000;
-  milliseconds %= 60000;
-  char text[96];
-  if (days > 0) {
-    std::snprintf(text, sizeof text, "P%lldDT%lldH%lldM%lld.%03lldS", days, hours, minutes, milliseconds / 1000,
-                  milliseconds % 1000);
-  } else {
-    std::snprintf(text, sizeof text, "PT%lldH%lldM%lld.%03lldS", hours, minutes, milliseconds / 1000,
-                  milliseconds % 1000);
-  }
-  return text;
-}
-
 void Put(std::vector<ExportAttribute>* attributes, ExportAttribute attribute) {
   for (ExportAttribute& existing : *attributes) {
     if (existing.name == attribute.name) {
@@ -126,6 +109,7 @@ std::string Coordinates(const ExportLayout& layout) {
   std::string text = "time";
   if (layout.depthColumn >= 0) text += " depth";
   if (layout.latitude) text += " latitude longitude";
+  if (layout.trajectory) text += " lat lon";
   return text;
 }
 
@@ -210,6 +194,10 @@ ExportAttribute IntAttribute(const std::string& name, int number) {
   return {name, ExportType::kInt, "", {static_cast<double>(number)}};
 }
 
+ExportAttribute ByteAttribute(const std::string& name, std::vector<double> numbers) {
+  return {name, ExportType::kByte, "", std::move(numbers)};
+}
+
 const ExportAttribute* ExportVariable::Attribute(const std::string& attributeName) const {
   for (const ExportAttribute& attribute : attributes) {
     if (attribute.name == attributeName) return &attribute;
@@ -224,9 +212,21 @@ const ExportVariable* ExportLayout::Variable(const std::string& name) const {
   return nullptr;
 }
 
-void ExportLayout::Fill(const SourceLine& record, ExportRow* row) const {
+ExportRecord ExportLayout::Of(const SourceLine& line, const AncillaryRow* ancillary) {
+  ExportRecord record;
+  record.time = line.time;
+  record.values = line.values.data();
+  record.intTemp = line.intTemp;
+  record.extTemp = line.extTemp;
+  record.depth = line.depth;
+  record.ancillary = ancillary;
+  return record;
+}
+
+void ExportLayout::Fill(const ExportRecord& record, ExportRow* row) const {
   row->seconds = recording.Seconds(record.time);
   row->values.resize(rowWidth);
+  const AncillaryRow* ancillary = record.ancillary;
   for (const ExportVariable& variable : variables) {
     if (!variable.perRecord) continue;
     double* out = row->values.data() + variable.column;
@@ -234,6 +234,8 @@ void ExportLayout::Fill(const SourceLine& record, ExportRow* row) const {
       case ExportSource::kTraces:
         for (std::size_t i = 0; i < variable.traces.size(); ++i) {
           out[i] = record.values[static_cast<std::size_t>(variable.traces[i])];
+          // A processed value that could not be computed is missing.
+          if (record.flags && !std::isfinite(out[i])) out[i] = NAN;
         }
         break;
       case ExportSource::kInternalTemperature:
@@ -245,56 +247,47 @@ void ExportLayout::Fill(const SourceLine& record, ExportRow* row) const {
       case ExportSource::kDepth:
         *out = record.depth;
         break;
+      case ExportSource::kLatitude:
+        *out = ancillary && ancillary->HasPosition() ? ancillary->latitude : NAN;
+        break;
+      case ExportSource::kLongitude:
+        *out = ancillary && ancillary->HasPosition() ? ancillary->longitude : NAN;
+        break;
+      case ExportSource::kWaterTemperature:
+        *out = ancillary && ancillary->HasWater() ? ancillary->temperature : NAN;
+        break;
+      case ExportSource::kSalinity:
+        *out = ancillary && ancillary->HasWater() ? ancillary->salinity : NAN;
+        break;
+      case ExportSource::kFlags:
+        for (std::size_t i = 0; i < variable.traces.size(); ++i) {
+          out[i] = record.flags ? record.flags[static_cast<std::size_t>(variable.traces[i])] : NAN;
+        }
+        break;
+      case ExportSource::kSummaryFlag:
+        *out = record.flags ? record.summary : NAN;
+        break;
     }
   }
-}
-
-void ExportCoverage::Add(const ExportLayout& layout, const ExportRow& row) {
-  if (rows_ == 0 || row.seconds < minSeconds_) minSeconds_ = row.seconds;
-  if (rows_ == 0 || row.seconds > maxSeconds_) maxSeconds_ = row.seconds;
-  ++rows_;
-  if (layout.depthColumn >= 0) {
-    const double depth = row.values[static_cast<std::size_t>(layout.depthColumn)];
-    if (!std::isnan(depth)) {
-      if (!anyDepth_ || depth < minDepth_) minDepth_ = depth;
-      if (!anyDepth_ || depth > maxDepth_) maxDepth_ = depth;
-      anyDepth_ = true;
-    }
-  }
-}
-
-std::vector<ExportAttribute> ExportCoverage::Attributes(const ExportLayout& layout) const {
-  std::vector<ExportAttribute> attributes;
-  if (rows_ > 0 && layout.recording.timeBase != TimeBase::kUnknown) {
-    attributes.push_back(TextAttribute("time_coverage_start", layout.recording.Iso(minSeconds_)));
-    attributes.push_back(TextAttribute("time_coverage_end", layout.recording.Iso(maxSeconds_)));
-    attributes.push_back(TextAttribute("time_coverage_duration", Duration(maxSeconds_ - minSeconds_)));
-  }
-  if (layout.latitude && layout.longitude) {
-    attributes.push_back(NumberAttribute("geospatial_lat_min", {*layout.latitude}));
-    attributes.push_back(NumberAttribute("geospatial_lat_max", {*layout.latitude}));
-    attributes.push_back(TextAttribute("geospatial_lat_units", "degrees_north"));
-    attributes.push_back(NumberAttribute("geospatial_lon_min", {*layout.longitude}));
-    attributes.push_back(NumberAttribute("geospatial_lon_max", {*layout.longitude}));
-    attributes.push_back(TextAttribute("geospatial_lon_units", "degrees_east"));
-  }
-  if (anyDepth_) {
-    attributes.push_back(NumberAttribute("geospatial_vertical_min", {minDepth_}));
-    attributes.push_back(NumberAttribute("geospatial_vertical_max", {maxDepth_}));
-    attributes.push_back(TextAttribute("geospatial_vertical_units", "m"));
-    attributes.push_back(TextAttribute("geospatial_vertical_positive", "down"));
-  }
-  return attributes;
 }
 
 ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata& metadata, const std::string& format,
-                               const std::string& outputName) {
+                               const std::string& outputName, const ExportSources& sources) {
   ExportLayout layout;
   layout.recording = recording;
+  layout.outputName = outputName;
   double position = 0.0;
   if (metadata.Number("latitude", &position)) layout.latitude = position;
   if (metadata.Number("longitude", &position)) layout.longitude = position;
   if (!layout.latitude || !layout.longitude) {
+    layout.latitude.reset();
+    layout.longitude.reset();
+  }
+  layout.trajectory = sources.positions;
+  if (layout.trajectory && layout.latitude) {
+    Warn(
+        "latitude and longitude of the metadata file are not used: the recording's ancillary file gives its "
+        "positions");
     layout.latitude.reset();
     layout.longitude.reset();
   }
@@ -329,29 +322,10 @@ ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata&
   }
   time.attributes = timeAttributes;
 
-  // The station: its identifier and, when known, its position.
-  ExportVariable station;
-  station.name = "station";
-  station.type = ExportType::kText;
-  station.perRecord = false;
-  station.scalarText = metadata.Has("station") ? metadata.Get("station") : recording.SerialText();
-  station.attributes = {TextAttribute("long_name", "station, or the meter's serial number"),
-                        TextAttribute("cf_role", "timeseries_id")};
-  layout.variables.push_back(station);
-  if (layout.latitude) {
-    ExportVariable latitude;
-    latitude.name = "latitude";
-    latitude.perRecord = false;
-    latitude.scalar = *layout.latitude;
-    latitude.attributes = {TextAttribute("standard_name", "latitude"), TextAttribute("long_name", "latitude"),
-                           TextAttribute("units", "degrees_north"), TextAttribute("axis", "Y")};
-    layout.variables.push_back(latitude);
-    ExportVariable longitude = latitude;
-    longitude.name = "longitude";
-    longitude.scalar = *layout.longitude;
-    longitude.attributes = {TextAttribute("standard_name", "longitude"), TextAttribute("long_name", "longitude"),
-                            TextAttribute("units", "degrees_east"), TextAttribute("axis", "X")};
-    layout.variables.push_back(longitude);
+  if (layout.trajectory) {
+    AddTrack(recording, metadata, &layout);
+  } else {
+    AddStation(recording, metadata, &layout);
   }
 
   // The measurements.
@@ -385,15 +359,32 @@ ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata&
                      TextAttribute("units", "m"), TextAttribute("positive", "down")},
                     "depth", "m"));
   }
+  if (sources.water) {
+    // The thermosalinograph's water, at the moment the record's water passed it (after the lag).
+    layout.variables.push_back(Measurement("tsg_temperature", ExportSource::kWaterTemperature,
+                                           {TextAttribute("standard_name", kWaterTemperature),
+                                            TextAttribute("long_name", "water temperature from the thermosalinograph"),
+                                            TextAttribute("units", "degree_Celsius")},
+                                           "", ""));
+    layout.variables.push_back(Measurement(
+        "tsg_salinity", ExportSource::kSalinity,
+        {TextAttribute("standard_name", "sea_water_practical_salinity"),
+         TextAttribute("long_name", "practical salinity from the thermosalinograph"), TextAttribute("units", "1")},
+        "sal", "PSU"));
+  }
   // Columns in rows, then the coordinates every measurement carries.
   for (ExportVariable& variable : layout.variables) {
     if (!variable.perRecord) continue;
     variable.column = layout.rowWidth;
-    if (variable.name == "depth") layout.depthColumn = static_cast<int>(layout.rowWidth);
+    const int column = static_cast<int>(layout.rowWidth);
+    if (variable.name == "depth") layout.depthColumn = column;
+    if (variable.source == ExportSource::kLatitude) layout.latColumn = column;
+    if (variable.source == ExportSource::kLongitude) layout.lonColumn = column;
     layout.rowWidth += variable.Width();
   }
   for (ExportVariable& variable : layout.variables) {
-    if (variable.perRecord && variable.name != "depth") {
+    if (variable.perRecord && variable.name != "depth" && variable.source != ExportSource::kLatitude &&
+        variable.source != ExportSource::kLongitude) {
       variable.attributes.push_back(TextAttribute("coordinates", Coordinates(layout)));
     }
   }
@@ -407,7 +398,13 @@ ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata&
       "Absorption (a) and beam attenuation (c) coefficients of the water at the meter's wavelengths, with "
       "the meter's temperatures" +
           std::string(recording.hasDepth ? " and depth" : "") + ", recorded by " + recording.id + " (serial number " +
-          recording.SerialText() + ")."));
+          recording.SerialText() + ")." +
+          std::string(layout.trajectory || sources.water
+                          ? std::string(" The ship's ") + (layout.trajectory ? "position" : "") +
+                                (layout.trajectory && sources.water ? " and the " : "") +
+                                (sources.water ? "water's temperature and salinity" : "") +
+                                " at each record from the recording's ancillary file."
+                          : "")));
   for (const auto& [key, value] : metadata.Entries()) {
     if (kVariables.count(key)) continue;
     if (kComputed.count(key)) {
@@ -416,9 +413,16 @@ ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata&
     }
     Put(&globals, TextAttribute(key, value));
   }
-  Put(&globals, TextAttribute("featureType", "timeSeries"));
-  Put(&globals, TextAttribute("cdm_data_type", "TimeSeries"));
-  Put(&globals, TextAttribute("cdm_timeseries_variables", layout.latitude ? "station,latitude,longitude" : "station"));
+  if (layout.trajectory) {
+    Put(&globals, TextAttribute("featureType", "trajectory"));
+    Put(&globals, TextAttribute("cdm_data_type", "Trajectory"));
+    Put(&globals, TextAttribute("cdm_trajectory_variables", "trajectory"));
+  } else {
+    Put(&globals, TextAttribute("featureType", "timeSeries"));
+    Put(&globals, TextAttribute("cdm_data_type", "TimeSeries"));
+    Put(&globals,
+        TextAttribute("cdm_timeseries_variables", layout.latitude ? "station,latitude,longitude" : "station"));
+  }
   Put(&globals, TextAttribute("standard_name_vocabulary", "CF Standard Name Table v67"));
   const std::string now = NowUtc();
   Put(&globals, TextAttribute("date_created", now));

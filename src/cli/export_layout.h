@@ -15,13 +15,20 @@
 //   latitude, longitude            a fixed station's position, when the metadata gives one
 // featureType timeSeries. Traces that are neither a nor c become one variable each, named after them.
 //
-// Adding what later issues record is adding variables here, not rewriting the writers: a position per
-// record is two per-record variables (standard names latitude and longitude, a new ExportSource each)
-// and featureType trajectory; quality flags are byte variables on the same axes as a and c, named in
-// the ancillary_variables attribute of the values they flag. The writers write whatever the layout
-// holds.
+// A recording whose ancillary file holds positions is a trajectory instead (featureType trajectory):
+//   trajectory                     its identifier (cf_role trajectory_id): the metadata's trajectory or
+//                                  cruise, else the data file's name
+//   lat(time), lon(time)           the ship's position at each record (NaN, the fill value, without a fix)
+// and the ancillary file's water, when it holds some:
+//   tsg_temperature(time)          sea_water_temperature from the thermosalinograph (degree_Celsius)
+//   tsg_salinity(time)             sea_water_practical_salinity (1)
+// Processed records (marsolt-cli process) add their quality flags: byte variables on the same axes as
+// the values they flag ("a_qc" beside a), named in those values' ancillary_variables attribute, with
+// flag_values and flag_meanings, and "qc", the record's summary flag. The writers write whatever the
+// layout holds.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +38,7 @@
 
 struct SourceLine;
 
-enum class ExportType { kDouble, kInt, kText };
+enum class ExportType { kDouble, kInt, kText, kByte };
 
 struct ExportAttribute {
   std::string name;
@@ -43,6 +50,7 @@ struct ExportAttribute {
 ExportAttribute TextAttribute(const std::string& name, const std::string& text);
 ExportAttribute NumberAttribute(const std::string& name, std::vector<double> numbers);
 ExportAttribute IntAttribute(const std::string& name, int number);
+ExportAttribute ByteAttribute(const std::string& name, std::vector<double> numbers);
 
 // A dimension beside time: the wavelengths of one channel, and its coordinate variable's attributes.
 struct ExportAxis {
@@ -52,7 +60,18 @@ struct ExportAxis {
 };
 
 // Where a per-record variable's values come from.
-enum class ExportSource { kTraces, kInternalTemperature, kExternalTemperature, kDepth };
+enum class ExportSource {
+  kTraces,
+  kInternalTemperature,
+  kExternalTemperature,
+  kDepth,
+  kLatitude,  // the ancillary file's
+  kLongitude,
+  kWaterTemperature,
+  kSalinity,
+  kFlags,  // the flags of `traces` (processed records)
+  kSummaryFlag,
+};
 
 struct ExportVariable {
   std::string name;
@@ -83,6 +102,24 @@ struct ExportRow {
   std::vector<double> values;
 };
 
+struct AncillaryRow;
+
+// One record as it comes in: the data file's record, or a processed one.
+struct ExportRecord {
+  int32_t time = 0;                                  // milliseconds, as the data file's record line has it
+  const double* values = nullptr;                    // per trace
+  double intTemp = 0.0, extTemp = 0.0, depth = 0.0;  // -100: a temperature that was not measured
+  const AncillaryRow* ancillary = nullptr;           // its ancillary row, null when it has none
+  const int* flags = nullptr;                        // per trace, processed records only
+  int summary = 0;
+};
+
+// What a recording holds besides its data file: its ancillary file's positions and water.
+struct ExportSources {
+  bool positions = false;
+  bool water = false;
+};
+
 struct ExportLayout {
   Recording recording;
   std::vector<ExportAttribute> globals;  // every attribute known before the data are read
@@ -92,33 +129,21 @@ struct ExportLayout {
   std::size_t rowWidth = 0;
   int depthColumn = -1;                       // the depth's place in a row, -1 when the recording has none
   std::optional<double> latitude, longitude;  // a fixed station's position
+  std::string outputName;                     // the output as the user named it, for messages
+  bool trajectory = false;                    // positions per record (lat and lon)
+  int latColumn = -1, lonColumn = -1;         // their places in a row
 
   // The row of one record.
-  void Fill(const SourceLine& record, ExportRow* row) const;
+  void Fill(const ExportRecord& record, ExportRow* row) const;
+  // A record of the data file with its ancillary row (null for none).
+  static ExportRecord Of(const SourceLine& line, const AncillaryRow* ancillary);
   const ExportVariable* Variable(const std::string& name) const;
 };
 
-// The attributes that depend on the data (the time and depth they cover), gathered record by record.
-class ExportCoverage {
- public:
-  void Add(const ExportLayout& layout, const ExportRow& row);
-  std::size_t Rows() const { return rows_; }
-  double FirstSeconds() const { return minSeconds_; }
-  double LastSeconds() const { return maxSeconds_; }
-  // time_coverage_start/end/duration, geospatial_vertical_* and geospatial_lat/lon_* (ACDD 1.3).
-  std::vector<ExportAttribute> Attributes(const ExportLayout& layout) const;
-
- private:
-  std::size_t rows_ = 0;
-  double minSeconds_ = 0.0, maxSeconds_ = 0.0;
-  bool anyDepth_ = false;
-  double minDepth_ = 0.0, maxDepth_ = 0.0;
-};
-
-// The layout of `recording`, with the user's discovery metadata. `format` and `outputName` go into the
-// file's history and source.
+// The layout of `recording`, with the user's discovery metadata and what its ancillary file holds.
+// `format` and `outputName` go into the file's history and source.
 ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata& metadata, const std::string& format,
-                               const std::string& outputName);
+                               const std::string& outputName, const ExportSources& sources = {});
 
 // The shortest decimal text that reads back as exactly `value` ("NaN" for NaN), as both NCCSV and the
 // tests compare values to the bit.

@@ -50,8 +50,13 @@ std::string Value(const ExportAttribute& attribute) {
   std::string out;
   for (double number : attribute.numbers) {
     if (!out.empty()) out += ',';
-    out += attribute.type == ExportType::kInt ? std::to_string(static_cast<long long>(number)) + "i"
-                                              : ExactText(number) + "d";
+    if (attribute.type == ExportType::kInt) {
+      out += std::to_string(static_cast<long long>(number)) + "i";
+    } else if (attribute.type == ExportType::kByte) {
+      out += std::to_string(static_cast<long long>(number)) + "b";
+    } else {
+      out += ExactText(number) + "d";
+    }
   }
   return out;
 }
@@ -79,7 +84,7 @@ int NccsvExport::AddRow(const ExportRow& row) {
   }
   line_ += '\n';
   if (std::fputs(line_.c_str(), Rows()) == EOF) {
-    SayErrno(path_, errno);
+    SayErrno(Shown(path_), errno);
     return ERR_WRITE_FAILED;
   }
   return SUCCESS;
@@ -107,7 +112,7 @@ int NccsvExport::WriteHead(FILE* out, const ExportCoverage& coverage) {
     for (std::size_t c = 0; c < variable.columns.size(); ++c) {
       const std::string& column = variable.columns[c];
       header += "," + column;
-      std::fprintf(out, "%s,*DATA_TYPE*,double\n", column.c_str());
+      std::fprintf(out, "%s,*DATA_TYPE*,%s\n", column.c_str(), variable.type == ExportType::kByte ? "byte" : "double");
       // The variable's attributes, those of the column replacing any of the same name.
       const std::vector<ExportAttribute>& own = variable.columnAttributes[c];
       for (const ExportAttribute& attribute : variable.attributes) {

@@ -2,7 +2,6 @@
 
 #include <H5public.h>
 #include <netcdf.h>
-
 #include <stdlib.h>
 
 #include <cerrno>
@@ -29,7 +28,7 @@ int NetCdfExport::Create(ExportLayout layout, const std::string& output, OutputM
   int error = 0;
   FILE* lock = OpenOutputFile(output, mode, &error);
   if (!lock) {
-    SayReason(output, OutputFileReason(error));
+    SayReason(layout.outputName.empty() ? output : layout.outputName, OutputFileReason(error));
     return ERR_CANT_OPEN_FILE;
   }
   ::setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);
@@ -53,7 +52,7 @@ bool NetCdfExport::Ok(int result) {
 }
 
 int NetCdfExport::Fail() {
-  SayReason(path_, nc_strerror(failure_));
+  SayReason(Shown(path_), nc_strerror(failure_));
   return ERR_WRITE_FAILED;
 }
 
@@ -68,6 +67,12 @@ bool NetCdfExport::PutAttributes(int var, const std::vector<ExportAttribute>& at
         good = Ok(nc_put_att_double(id_, var, attribute.name.c_str(), NC_DOUBLE, attribute.numbers.size(),
                                     attribute.numbers.data()));
         break;
+      case ExportType::kByte: {
+        std::vector<signed char> numbers;
+        for (double number : attribute.numbers) numbers.push_back(static_cast<signed char>(number));
+        good = Ok(nc_put_att_schar(id_, var, attribute.name.c_str(), NC_BYTE, numbers.size(), numbers.data()));
+        break;
+      }
       case ExportType::kInt: {
         std::vector<int> numbers;
         for (double number : attribute.numbers) numbers.push_back(static_cast<int>(number));
@@ -116,7 +121,8 @@ int NetCdfExport::Define() {
       int dims[2] = {timeDim, variable.axis >= 0 ? axisDims[static_cast<std::size_t>(variable.axis)] : -1};
       std::size_t chunks[2] = {kChunk, variable.Width()};
       const int rank = variable.axis >= 0 ? 2 : 1;
-      if (!Ok(nc_def_var(id_, variable.name.c_str(), NC_DOUBLE, rank, dims, &var)) ||
+      const bool flags = variable.type == ExportType::kByte;
+      if (!Ok(nc_def_var(id_, variable.name.c_str(), flags ? NC_BYTE : NC_DOUBLE, rank, dims, &var)) ||
           !Ok(nc_def_var_chunking(id_, var, NC_CHUNKED, chunks)) ||
           // A cache of one chunk: chunks are written whole, in order, and never read back.
           !Ok(nc_set_var_chunk_cache(id_, var, kChunk * variable.Width() * sizeof(double) + 4096, 7, 1.0f))) {
@@ -162,7 +168,15 @@ bool NetCdfExport::Flush() {
     if (!variable.perRecord) continue;
     const std::size_t start[2] = {written_, 0};
     const std::size_t counts[2] = {count, variable.Width()};
-    if (!Ok(nc_put_vara_double(id_, vars_[v], start, counts, buffers_[v].data()))) return false;
+    if (variable.type == ExportType::kByte) {
+      bytes_.clear();
+      for (double value : buffers_[v]) {
+        bytes_.push_back(std::isnan(value) ? NC_FILL_BYTE : static_cast<signed char>(value));
+      }
+      if (!Ok(nc_put_vara_schar(id_, vars_[v], start, counts, bytes_.data()))) return false;
+    } else if (!Ok(nc_put_vara_double(id_, vars_[v], start, counts, buffers_[v].data()))) {
+      return false;
+    }
     buffers_[v].clear();
   }
   written_ += count;

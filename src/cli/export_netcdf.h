@@ -43,5 +43,6 @@ class NetCdfExport : public ExportWriter {
   std::vector<int> vars_;                     // per variable of the layout, -1 for none
   std::vector<std::vector<double>> buffers_;  // per variable: the values of the records not yet written
   std::vector<double> times_;
+  std::vector<signed char> bytes_;  // a byte variable's values as they are written
   std::size_t written_ = 0;
 };

@@ -125,8 +125,9 @@ int DescribeRecording(Source& file, const std::string& path, Recording* recordin
     recording->traces.push_back(trace);
   }
   std::string date, time;
-  if (file.GetDate(date, time) == SUCCESS && ParseTitleDate(date, time, &recording->start)) {
-    recording->timeBase = TimeBase::kLocal;
+  if (file.GetDate(date, time) == SUCCESS) {
+    recording->stamp = date + " " + time;
+    if (ParseTitleDate(date, time, &recording->start)) recording->timeBase = TimeBase::kLocal;
   }
   file.GetID(recording->id);
   recording->serial = file.GetSerialnum();

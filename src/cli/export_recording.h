@@ -44,6 +44,7 @@ struct Recording {
   int binsize = 1;
   bool hasDepth = false;
   std::string configuration;  // the data file's configuration block, as text
+  std::string stamp;          // the title line's date and time, "MM-DD-YYYY HH:MM:SS"; empty when unreadable
 
   TimeBase timeBase = TimeBase::kUnknown;
   // kUtc: the start in seconds since 1970-01-01T00:00:00Z. kLocal: the local start read as if it were

@@ -80,7 +80,7 @@ std::string SeabassExport::Refusal(const ExportLayout& layout, const ExportMetad
     if (!metadata.Has(key)) missing += (missing.empty() ? "" : ", ") + key;
   };
   for (const char* key : kRequired) need(key);
-  if (!layout.latitude) {
+  if (!layout.latitude && !layout.trajectory) {
     for (const char* key : kBounds) need(key);
   }
   if (layout.depthColumn < 0) need("measurement_depth");
@@ -120,7 +120,7 @@ int SeabassExport::AddRow(const ExportRow& row) {
   }
   line_ += '\n';
   if (std::fputs(line_.c_str(), Rows()) == EOF) {
-    SayErrno(path_, errno);
+    SayErrno(Shown(path_), errno);
     return ERR_WRITE_FAILED;
   }
   return SUCCESS;
@@ -146,8 +146,15 @@ int SeabassExport::WriteHead(FILE* out, const ExportCoverage& coverage) {
   key("end_date", Date(last));
   key("start_time", Clock(first) + "[GMT]");
   key("end_time", Clock(last) + "[GMT]");
-  if (metadata_.Has("north_latitude") || !layout_.latitude) {
-    for (const char* name : kBounds) key(name, Degrees(metadata_.Get(name)));
+  double south = 0.0, north = 0.0, west = 0.0, east = 0.0;
+  if (layout_.trajectory && coverage.Bounds(&south, &north, &west, &east)) {
+    // The track's own extremes, whatever the metadata says.
+    key("north_latitude", Degrees(north));
+    key("south_latitude", Degrees(south));
+    key("east_longitude", Degrees(east));
+    key("west_longitude", Degrees(west));
+  } else if (metadata_.Has("north_latitude") || !layout_.latitude) {
+    for (const char* name : kBounds) key(name, metadata_.Has(name) ? Degrees(metadata_.Get(name)) : "NA");
   } else {
     key("north_latitude", Degrees(*layout_.latitude));
     key("south_latitude", Degrees(*layout_.latitude));

@@ -3,9 +3,14 @@
 #include "cli/export_nccsv.h"
 #include "cli/export_netcdf.h"
 #include "cli/export_seabass.h"
+#include "core/source_line.h"
 #include "core/status.h"
 
-int ExportWriter::Add(const SourceLine& record) {
+int ExportWriter::Add(const SourceLine& record, const AncillaryRow* ancillary) {
+  return Add(ExportLayout::Of(record, ancillary));
+}
+
+int ExportWriter::Add(const ExportRecord& record) {
   layout_.Fill(record, &row_);
   coverage_.Add(layout_, row_);
   return AddRow(row_);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/export_coverage.h"
 #include "cli/export_layout.h"
 #include "cli/export_metadata.h"
 #include "platform/output_file.h"
@@ -16,8 +17,10 @@ struct SourceLine;
 class ExportWriter {
  public:
   virtual ~ExportWriter() = default;
-  // One record.
-  int Add(const SourceLine& record);
+  // One record of the data file, with its ancillary row (null when it has none).
+  int Add(const SourceLine& record, const AncillaryRow* ancillary = nullptr);
+  // One record, as processed records come.
+  int Add(const ExportRecord& record);
   // Everything after the last record. The file is complete only when this gives SUCCESS.
   int Finish();
 
@@ -26,6 +29,11 @@ class ExportWriter {
   virtual int AddRow(const ExportRow& row) = 0;
   // `coverage` holds what the data cover, for the attributes that say it.
   virtual int Close(const ExportCoverage& coverage) = 0;
+
+  // The file's name in messages: the output's, also while it is written under another (a work file).
+  const std::string& Shown(const std::string& path) const {
+    return layout_.outputName.empty() ? path : layout_.outputName;
+  }
 
   const ExportLayout layout_;
 

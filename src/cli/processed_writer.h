@@ -1,7 +1,7 @@
 // ProcessedWriter: where `marsolt-cli process` puts its corrected and flagged records: a CSV file
-// (process_csv_writer.h) or a NetCDF-4 file (process_netcdf_writer.h), both in the layout of
-// `export`, with one flag column or variable per trace and the record's summary flag after them, and
-// the processing's parameters as metadata.
+// (process_csv_writer.h) or a NetCDF-4 or NCCSV file (process_archive_writer.h), each in the layout of
+// `export`, with the flags beside the values and the record's summary flag after them, and the
+// processing's parameters as metadata.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 
 #include "cli/recording_info.h"
 #include "processing/trace_layout.h"
+
+struct AncillaryRow;
 
 // One parameter of the processing, as the output's metadata states it.
 struct MetadataEntry {
@@ -27,6 +29,7 @@ struct ProcessedRecord {
   const double* values = nullptr;  // one per trace; NaN is missing
   const int* flags = nullptr;      // one per trace
   int summary = 0;
+  const AncillaryRow* ancillary = nullptr;  // the record's row of the recording's ancillary file, if any
 };
 
 class ProcessedWriter {

@@ -20,7 +20,7 @@ int SpooledExport::Open(OutputMode mode, bool* made) {
   int error = 0;
   out_ = OpenOutputFile(path_, mode, &error);
   if (!out_) {
-    SayReason(path_, OutputFileReason(error));
+    SayReason(Shown(path_), OutputFileReason(error));
     return ERR_CANT_OPEN_FILE;
   }
   *made = true;
@@ -67,6 +67,6 @@ int SpooledExport::Close(const ExportCoverage& coverage) {
   rows_ = nullptr;
   failed(std::fclose(out_) != 0);
   out_ = nullptr;
-  if (status != SUCCESS) SayErrno(path_, error ? error : EIO);
+  if (status != SUCCESS) SayErrno(Shown(path_), error ? error : EIO);
   return status;
 }

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "cli/cli_test.h"
+#include "cli/netcdf_read.h"
 #include "ts_effect_util.h"
 
 namespace cli_test {
@@ -236,24 +237,38 @@ TEST_F(Process, TemperatureFromTheMeterOrFromAnAncillaryFile) {
   }
 }
 
+// The NetCDF file in export's CF layout, read back with ncdump and python3-netcdf4: a and c over their
+// wavelengths holding the CSV file's corrected values, the flags as the ancillary variables they name,
+// the parameters as global attributes; NCCSV with the same values.
 TEST_F(Process, NetCdfCarriesTheFlagsAsAncillaryVariablesAndTheParameters) {
   const std::string ncdump = "/usr/bin/ncdump";
   ASSERT_EQ(access(ncdump.c_str(), X_OK), 0) << "ncdump (Debian's netcdf-bin) is not installed";
   const auto traces = QuorlTraces();
-  WriteDataFile(Path("q.dat"), "quorl_v2.dev", traces, 6, false);
-  ProcessResult run = Cli({"process", Path("q.dat"), "--output", Path("out.nc"), "--format", "netcdf", "--temperature",
-                           "25", "--tref", "20", "--salinity", "35", "--scattering", "proportional"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  ProcessResult header = RunProcess({ncdump, "-h", Path("out.nc")});
+  // Flags of every kind but missing: a412 spikes at record 8, a555 lies above c555 from record 5.
+  WriteDataFile(Path("q.dat"), "quorl_v2.dev", traces, 12, false, [](const Trace& t, int r) {
+    if (t.name == "a412" && r == 8) return 0.6;
+    if (t.name == "a555" && r >= 5) return 0.42;
+    return 0.0;
+  });
+  for (const char* format : {"csv", "netcdf", "nccsv"}) {
+    ProcessResult run =
+        Cli({"process", Path("q.dat"), "--output", Path(std::string("out.") + format), "--format", format,
+             "--temperature", "25", "--tref", "20", "--salinity", "35", "--scattering", "proportional"});
+    ASSERT_EQ(run.exitCode, 0) << format << ": " << run.err;
+  }
+  ProcessResult header = RunProcess({ncdump, "-h", Path("out.netcdf")});
   ASSERT_EQ(header.exitCode, 0) << header.err;
   for (const std::string& line : {
-           std::string("time = UNLIMITED ; // (6 currently)"),
-           std::string("double a412(time) ;"),
-           std::string("a412:ancillary_variables = \"a412_qc\" ;"),
-           std::string("a412:wavelength = 412. ;"),
-           std::string("byte a412_qc(time) ;"),
-           std::string("a412_qc:flag_values = 1b, 2b, 3b, 4b, 9b ;"),
-           std::string("a412_qc:flag_meanings = \"PASS NOT_EVALUATED SUSPECT FAIL MISSING\" ;"),
+           std::string("time = UNLIMITED ; // (12 currently)"),
+           std::string("double a(time, wavelength_a) ;"),
+           std::string("a:ancillary_variables = \"a_qc\" ;"),
+           std::string("c:ancillary_variables = \"c_qc\" ;"),
+           std::string("byte a_qc(time, wavelength_a) ;"),
+           std::string("byte c_qc(time, wavelength_c) ;"),
+           std::string("a_qc:standard_name = \"volume_absorption_coefficient_of_radiative_flux_in_sea_water "
+                       "status_flag\" ;"),
+           std::string("a_qc:flag_values = 1b, 2b, 3b, 4b, 9b ;"),
+           std::string("a_qc:flag_meanings = \"PASS NOT_EVALUATED SUSPECT FAIL MISSING\" ;"),
            std::string("byte qc(time) ;"),
            std::string("qc:standard_name = \"aggregate_quality_flag\" ;"),
            std::string(":processing_reference_temperature = 20. ;"),
@@ -263,15 +278,59 @@ TEST_F(Process, NetCdfCarriesTheFlagsAsAncillaryVariablesAndTheParameters) {
            std::string(":processing_temperature_source = \"fixed: 25 degC\" ;"),
            std::string(":processing_scattering_method = \"proportional: "),
            std::string(":processing_coefficient_table = \"water_ts_coefficients.tsv: "),
-           std::string(":Conventions = \"CF-1.8\" ;"),
+           std::string(":Conventions = \"CF-1.8, ACDD-1.3\" ;"),
            std::string(":instrument_serial_number = \"0C0004D2\" ;"),
        }) {
     EXPECT_NE(header.out.find(line), std::string::npos) << line << "\n" << header.out;
   }
-  ProcessResult data = RunProcess({ncdump, "-v", "a715,qc", Path("out.nc")});
-  ASSERT_EQ(data.exitCode, 0) << data.err;
-  EXPECT_NE(data.out.find("a715 = 0, 0, 0, 0, 0, 0 ;"), std::string::npos) << data.out;
-  EXPECT_NE(data.out.find("qc = 1, 1, 1, 1, 1, 1 ;"), std::string::npos) << data.out;
+
+  const NetCdfContent nc = ReadNetCdfFile(Path("out.netcdf"), Path("read.py"));
+  const auto rows = CsvRows(ReadText(Path("out.csv")));
+  ASSERT_EQ(rows.size(), 13u);
+  ASSERT_EQ(nc.values.at("a").size(), 12u);
+  ASSERT_EQ(nc.values.at("qc").size(), 12u);
+  std::string a412Flags;
+  for (const char* name : {"a", "c"}) {
+    SCOPED_TRACE(name);
+    const std::string flags = std::string(name) + "_qc";
+    EXPECT_EQ(nc.attributes.at(name).at("ancillary_variables"), flags);
+    EXPECT_EQ(nc.dims.at(flags), nc.dims.at(name));
+    EXPECT_EQ(nc.attributes.at(flags).at("flag_values"), "1.0,2.0,3.0,4.0,9.0");
+    EXPECT_EQ(nc.attributes.at(flags).at("flag_meanings"), "PASS NOT_EVALUATED SUSPECT FAIL MISSING");
+    const auto& wavelengths = nc.values.at(std::string("wavelength_") + name);
+    ASSERT_EQ(wavelengths.size(), 9u);
+    for (std::size_t w = 0; w < wavelengths.size(); ++w) {
+      const std::string trace = name + std::to_string(std::lround(wavelengths[w][0]));
+      const std::size_t value = Column(rows[0], trace + " (1/m)"), flag = Column(rows[0], trace + "_qc");
+      for (std::size_t r = 0; r < 12; ++r) {
+        const double corrected = nc.values.at(name)[r].at(w);
+        // The CSV file rounds to six decimals.
+        EXPECT_NEAR(corrected, std::stod(rows[r + 1][value]), 5.1e-7) << trace << " record " << r;
+        EXPECT_EQ(nc.values.at(flags)[r].at(w), std::stod(rows[r + 1][flag])) << trace << " record " << r;
+        if (trace == "a412") a412Flags += std::to_string(std::lround(nc.values.at(flags)[r][w]));
+        if (trace == "a715") {
+          EXPECT_NEAR(corrected, 0.0, 1e-9) << r;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(a412Flags, "111111114111");
+  for (std::size_t r = 0; r < 12; ++r) EXPECT_EQ(nc.values.at("qc")[r][0], std::stod(rows[r + 1].back())) << r;
+
+  // NCCSV: the flags are byte columns beside the values, each value the NetCDF file's to the bit.
+  const std::vector<std::string> lines = Lines(ReadText(Path("out.nccsv")));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "a_412_qc,*DATA_TYPE*,byte"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "a_412_qc,flag_values,1b,2b,3b,4b,9b"), lines.end());
+  const auto end = std::find(lines.begin(), lines.end(), "*END_METADATA*");
+  ASSERT_NE(end, lines.end());
+  const std::vector<std::string> columns = Split(*(end + 1), ',');
+  const std::size_t a412 = Column(columns, "a_412"), a412qc = Column(columns, "a_412_qc");
+  for (std::size_t r = 0; r < 12; ++r) {
+    const std::vector<std::string> row = Split(*(end + 2 + static_cast<long>(r)), ',');
+    ASSERT_EQ(row.size(), columns.size());
+    EXPECT_EQ(Exact(row[a412]), nc.values.at("a")[r][0]) << r;
+    EXPECT_EQ(Exact(row[a412qc]), nc.values.at("a_qc")[r][0]) << r;
+  }
 }
 
 TEST_F(Process, AWrongCommandLineIsAUsageError) {
