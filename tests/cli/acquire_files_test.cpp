@@ -142,13 +142,7 @@ Summary ParseSummary(const std::string& err) {
 // A second logger with --force truncated the file a first one was writing, which went on reporting all
 // its bins. While acquire writes its file, no other writer of marsolt-cli may have it, --force or not.
 TEST_F(AcquireFiles, AFileBeingWrittenHasOneWriter) {
-  ProcessResult sim =
-      Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "4"});
-  ASSERT_EQ(sim.exitCode, 0) << sim.err;
-  ASSERT_EQ(
-      Cli({"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("other.dat")})
-          .exitCode,
-      0);
+  ASSERT_NO_FATAL_FAILURE(RecordSimulated(4, "other.dat"));
   PtyPair line;
   StartAcquire(line.SlavePath(), Path("live.dat"));
   SendFramesUntil(line, Path("live.dat"), 10);

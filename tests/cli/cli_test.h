@@ -136,6 +136,17 @@ class CliTest : public ::testing::Test {
     return RunProcess(args, timeoutSeconds, workingDir);
   }
 
+  // A recording of the nine-wavelength meter made by marsolt-cli itself: `frames` simulated frames in
+  // capture.raw, converted into `dataFile` (a name in the scratch folder).
+  void RecordSimulated(int frames, const std::string& dataFile = "data.dat") const {
+    ProcessResult sim = Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"),
+                             "--frames", std::to_string(frames)});
+    ASSERT_EQ(sim.exitCode, 0) << sim.err;
+    ProcessResult convert =
+        Cli({"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path(dataFile)});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+  }
+
   test_files::ScratchDir scratch_{"mcli-"};
   const std::filesystem::path dir_ = scratch_.path();
 };

@@ -43,12 +43,7 @@ inline std::string OnPath(const std::string& name) {
 class ExportFixture : public CliTest {
  protected:
   void SetUp() override {
-    ProcessResult sim =
-        Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "6"});
-    ASSERT_EQ(sim.exitCode, 0) << sim.err;
-    ProcessResult convert = Cli(
-        {"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
-    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    ASSERT_NO_FATAL_FAILURE(RecordSimulated(6));
     ProcessResult dump = Cli({"dump", Path("data.dat")});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     dumped_ = Lines(dump.out);

@@ -35,12 +35,7 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
 class FileSafety : public CliTest {
  protected:
   void SetUp() override {
-    ProcessResult sim =
-        Cli({"simulate", "--device", Sample("quorl_v2.dev"), "--output", Path("capture.raw"), "--frames", "6"});
-    ASSERT_EQ(sim.exitCode, 0) << sim.err;
-    ProcessResult convert = Cli(
-        {"convert", "--device", Sample("quorl_v2.dev"), "--raw", Path("capture.raw"), "--output", Path("data.dat")});
-    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    ASSERT_NO_FATAL_FAILURE(RecordSimulated(6));
     WriteText(Path("meter.dev"), ReadText(Sample("quorl_v2.dev")));
   }
 
@@ -174,8 +169,8 @@ TEST_F(FileSafety, ALinkIsNeverFollowedToCreateAnOutput) {
 // is skipped with a warning naming the file and the line; the rest is exported and counted.
 TEST_F(FileSafety, ExportSkipsDamagedRecordLines) {
   const std::string good = ReadText(Path("data.dat"));
-  ProcessResult whole = Cli({"export", Path("data.dat"), "--format", "csv", "--output", Path("good.csv"),
-                             "--utc-offset", "+00:00"});
+  ProcessResult whole =
+      Cli({"export", Path("data.dat"), "--format", "csv", "--output", Path("good.csv"), "--utc-offset", "+00:00"});
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
   std::vector<std::string> goodRows = Lines(ReadText(Path("good.csv")));
   std::vector<std::string> lines = Lines(good);
@@ -210,8 +205,8 @@ TEST_F(FileSafety, ExportSkipsDamagedRecordLines) {
   for (const std::string format : {"csv", "netcdf"}) {
     SCOPED_TRACE(format);
     // The offset keeps the archive's note about local times out of the way of the warnings counted here.
-    ProcessResult run = Cli({"export", Path("bad.dat"), "--format", format, "--output", Path("bad." + format),
-                             "--utc-offset", "+00:00"});
+    ProcessResult run = Cli(
+        {"export", Path("bad.dat"), "--format", format, "--output", Path("bad." + format), "--utc-offset", "+00:00"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, warnings + std::to_string(records - skipped.size()) + " records exported, " +
                            std::to_string(skipped.size()) + " damaged lines skipped\n");
