@@ -517,7 +517,8 @@ int RunAcquire(const CliOptions& options) {
     // The copy would take the place of the recording or of one of its companions.
     std::error_code ec;
     const auto same = [&](const std::string& a, const std::string& b) {
-      return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+      return std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec) ==
+             std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
     };
     for (const std::string& taken :
          {outputs.data, ancillary_file::PathFor(outputs.data), RecordingMetadata::PathFor(outputs.data)}) {

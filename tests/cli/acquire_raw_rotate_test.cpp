@@ -203,5 +203,35 @@ TEST_F(AcquireRaw, HourlyFilesSplitTheRecordingAtTheUtcHour) {
   EXPECT_EQ(Converted(first + ".raw", &lost), Dumped(first + ".dat"));
 }
 
+// A copy that cannot be kept where it is asked for is refused before the recording starts: nothing is
+// written, and a file in the way stays as it was.
+TEST_F(CliTest, ARawCopyThatCannotBeKeptIsRefusedBeforeAnythingIsWritten) {
+  WriteText(Path("Marsolt.ini"), "[Ports]\nCOM1=" + Path("no-meter") + "\n");
+  WriteText(Path("old.raw"), "kept");
+  struct Case {
+    std::string raw;
+    int exitCode;
+    std::string line;
+  };
+  const Case cases[] = {
+      {(dir_ / "." / "live.dat").string(), 2, "is a file of the recording itself"},
+      {Path("live.anc"), 2, "is a file of the recording itself"},
+      {Path("live.meta"), 2, "is a file of the recording itself"},
+      {Sample("quorl_v2.dev"), 1, "is the same file as the input"},
+      {Path("old.raw"), 1, "old.raw: the file exists (--force replaces it)"},
+      {Path("none/live.raw"), 1, "none/live.raw: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const ProcessResult run = Cli({"--home", dir_.string(), "acquire", "--device", Sample("quorl_v2.dev"), "--port",
+                                   "COM1", "--output", Path("live.dat"), "--raw", c.raw});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("live.dat")));
+    EXPECT_FALSE(std::filesystem::exists(Path("live.meta")));
+  }
+  EXPECT_EQ(ReadText(Path("old.raw")), "kept");
+}
+
 }  // namespace
 }  // namespace cli_test
