@@ -7,6 +7,16 @@
 #include "core/status.h"
 #include "platform/serial.h"
 
+std::string RawCopy::PathFor(const std::string& dataPath) {
+  const std::size_t slash = dataPath.find_last_of('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = dataPath.rfind('.');
+  std::string path = dot != std::string::npos && dot > nameStart ? dataPath.substr(0, dot) + ".raw" : dataPath + ".raw";
+  // A recording named like a copy keeps its own name.
+  if (path == dataPath) path += ".raw";
+  return path;
+}
+
 RawCopy::~RawCopy() {
   Detach();
   if (file_) {
@@ -37,6 +47,8 @@ void RawCopy::Detach() {
 
 int RawCopy::Fail(int error) {
   error_ = error != 0 ? error : EIO;
+  // Nothing more is kept: the bytes would only pile up.
+  Detach();
   waiting_.clear();
   if (file_) {
     std::fclose(file_);

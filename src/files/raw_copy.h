@@ -19,6 +19,10 @@
 
 class RawCopy {
  public:
+  // The copy kept beside the data file at `dataPath`: its name with the extension "raw" ("x.raw.raw"
+  // beside a data file "x.raw").
+  static std::string PathFor(const std::string& dataPath);
+
   RawCopy() = default;
   // Stops the tap, commits what waits and closes the file.
   ~RawCopy();
@@ -32,7 +36,7 @@ class RawCopy {
   void Attach(int port);
   void Detach();
   // Writes the bytes read since the last commit into the file, handed to the system with `flush`.
-  // SUCCESS, or ERR_WRITE_FAILED (the errno in Error(); the copy writes nothing more).
+  // SUCCESS, or ERR_WRITE_FAILED (the errno in Error(); the copy writes and keeps nothing more).
   int Commit(bool flush);
   // Commits, then puts the file on the disk (fsync).
   int Sync();
