@@ -53,7 +53,10 @@ TEST(RecordingCompanions, TheRawBytesFollowTheRecordingWhole) {
   EXPECT_EQ(RawCopy::PathFor(at("x.raw")), at("x.raw.raw"));
   EXPECT_EQ(RawCopy::PathFor("v1.2/cast"), "v1.2/cast.raw");
 
-  const std::string bytes("\x02frame\n\x00\xff tail", 15);
+  const std::string bytes = std::string(
+                                "\x02"
+                                "frame\n") +
+                            '\0' + "\xff tail";
   WriteText(at("Marsolt.raw"), bytes);
   CutCompanionsToWholeLines(at("Marsolt.tmp"));
   EXPECT_EQ(ReadText(at("Marsolt.raw")), bytes);
