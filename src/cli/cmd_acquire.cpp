@@ -29,6 +29,7 @@
 #include "files/file_rotation.h"
 #include "files/recording_metadata.h"
 #include "input/ancillary_recorder.h"
+#include "input/bin_moments.h"
 #include "input/meter.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -157,8 +158,10 @@ class Logger {
   // Every bin before it is written: the records a gap took, counted from the meter's record counter
   // where it went on, and the time kept increasing across a reopen.
   int OnBin(SourceLine& line);
-  // The ancillary rows of the bins written since the last call, one per record line.
-  void WriteAncillaryRows(long written);
+  // After a read: a bin handed out that did not reach the file is no bin of the burst; with `ended`
+  // (nothing waits any more), the ancillary rows of the burst's bins are written, each bin at its own
+  // moment.
+  void EndOfStep(long written, bool ended);
   // Waits for the meter's port or an ancillary input: as ComWaitInput, the ancillary inputs read
   // whenever they have something.
   int WaitInput(double seconds);
@@ -201,21 +204,24 @@ class Logger {
   FileRotation rotation_;
   bool filesFailed_ = false;
   std::unique_ptr<AncillaryRecorder> ancillary_;
-  // Bins handed to the file and not yet given their ancillary row: written time, clock at arrival.
-  struct PendingBin {
-    int64_t time;
-    double clock;
-    double utc;
-  };
-  std::vector<PendingBin> pending_;
+  // Bins handed to the file and not yet given their ancillary row.
+  BinMoments pending_;
+  // The data file was put on the disk while rows were pending: their file follows once they are written.
+  bool ancillaryBehind_ = false;
+  // A bin was handed out in the read going on.
+  bool handedOut_ = false;
 };
 
-void Logger::WriteAncillaryRows(long written) {
+void Logger::EndOfStep(long written, bool ended) {
   if (!ancillary_) return;
+  if (handedOut_ && written <= 0) pending_.DropLast();
+  handedOut_ = false;
+  if (!ended) return;
+  // The samples that came while the burst was read, before the burst's bins ask for them.
   ancillary_->Poll();
-  const std::size_t rows = std::min(pending_.size(), static_cast<std::size_t>(std::max(0L, written)));
-  for (std::size_t i = 0; i < rows; ++i) ancillary_->AddBin(pending_[i].time, pending_[i].clock, pending_[i].utc);
-  pending_.clear();
+  for (const BinMoments::Bin& bin : pending_.Take()) ancillary_->AddBin(bin.time, bin.clock, bin.utc);
+  if (ancillaryBehind_) ancillary_->Sync();
+  ancillaryBehind_ = false;
 }
 
 int Logger::WaitInput(double seconds) {
@@ -242,8 +248,12 @@ int Logger::Reset() {
 int Logger::SyncNow() {
   nextSync_ = Timer() + SyncPeriod();
   const int status = session_.Sync();
-  // The ancillary file goes to the disk with the data file; its failure ends only itself.
-  if (ancillary_) ancillary_->Sync();
+  // The ancillary file goes to the disk with the data file (the rows of a burst still being read when
+  // they are written); its failure ends only itself.
+  if (ancillary_) {
+    ancillary_->Sync();
+    ancillaryBehind_ = !pending_.Empty();
+  }
   return status;
 }
 
@@ -291,7 +301,7 @@ int Logger::Recover() {
       ready_ = TimeLeft();
       return SUCCESS;
     }
-    if (once_ || Lasting(status)) return ExplainPortFailure(portNumber_, status);
+    if (once_ || Lasting(status)) return ExplainPortFailure(portNumber_, status, *options_.Get("port"), "meter");
     status = SyncIfDue();
     if (status != SUCCESS) return status;
     if (ancillary_) ancillary_->Poll();
@@ -313,7 +323,12 @@ int Logger::NextFiles(double utc) {
     return status;
   }
   WriteMetadata(data);
-  if (ancillary_) ancillary_->NextFile(data.path, data.mode);
+  if (ancillary_) {
+    // The rows of the bins already in the closed file go into its ancillary file, the burst not yet
+    // over or not.
+    EndOfStep(0, true);
+    ancillary_->NextFile(data.path, data.mode);
+  }
   std::fprintf(stderr, "marsolt-cli: %s: going on in %s\n", Now().c_str(), data.path.c_str());
   return SUCCESS;
 }
@@ -367,7 +382,10 @@ int Logger::OnBin(SourceLine& line) {
   }
   // The time field keeps 32 bits, wrapping as the meter's own time does.
   line.time = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(line.time) + timeOffset_));
-  if (ancillary_) pending_.push_back({line.time, now, utc});
+  if (ancillary_) {
+    pending_.Add({line.time, now, utc});
+    handedOut_ = true;
+  }
   lastCounter_ = counter;
   lastBinClock_ = now;
   return SUCCESS;
@@ -381,7 +399,10 @@ int Logger::Run(const OutputTarget& output, const OutputTarget& raw) {
     if (status == SUCCESS && synced != ERR_NOT_CONNECTED) status = synced;
   }
   // A failed ancillary file has been told of; the meter's recording stands.
-  if (ancillary_) ancillary_->Finish();
+  if (ancillary_) {
+    EndOfStep(0, true);
+    ancillary_->Finish();
+  }
   return status;
 }
 
@@ -397,7 +418,7 @@ int Logger::Log(const OutputTarget& output, const OutputTarget& raw) {
   start_ = Timer();
   rotation_.Begin(AncillaryInputs::UtcNow());
   int status = session_.OpenMeter(*options_.Get("device"), "COM" + std::to_string(portNumber_));
-  if (status != SUCCESS) return ExplainPortFailure(portNumber_, status);
+  if (status != SUCCESS) return ExplainPortFailure(portNumber_, status, *options_.Get("port"), "meter");
   session_.SetBinHook([this](SourceLine& line) { return OnBin(line); });
   // The header is on the disk before the first frame is waited for.
   status = session_.OpenOutput(output, binsize_);
@@ -430,7 +451,7 @@ int Logger::Log(const OutputTarget& output, const OutputTarget& raw) {
     }
     const long before = session_.BinsWritten();
     status = session_.Step(true);
-    WriteAncillaryRows(session_.BinsWritten() - before);
+    EndOfStep(session_.BinsWritten() - before, status != SUCCESS);
     if (status == SUCCESS) {
       lastData = Timer();
       if (bridged_) {
@@ -460,10 +481,10 @@ int Logger::Log(const OutputTarget& output, const OutputTarget& raw) {
   if (ready_) {
     long before = session_.BinsWritten();
     while ((status = session_.Step(true)) == SUCCESS) {
-      WriteAncillaryRows(session_.BinsWritten() - before);
+      EndOfStep(session_.BinsWritten() - before, false);
       before = session_.BinsWritten();
     }
-    WriteAncillaryRows(session_.BinsWritten() - before);
+    EndOfStep(session_.BinsWritten() - before, true);
     if (status == ERR_WRITE_FAILED || filesFailed_) return status;
   }
   return SUCCESS;
@@ -504,6 +525,10 @@ int RunAcquire(const CliOptions& options) {
   if (portNumber < 0) return FailWith(RS232_ERR_INVALID_PORT);
   AncillarySettings ancillary;
   if (const int usage = ReadAncillary(options, &ancillary); usage != EXIT_OK) return usage;
+  // A port name that maps to no device is said at once, with what to do, rather than tried all run.
+  if (SayUnmappedPort("GPS", ancillary.gpsPort) || SayUnmappedPort("thermosalinograph", ancillary.tsgPort)) {
+    return FailWith(RS232_ERR_NO_PORT_FOUND);
+  }
   Outputs outputs;
   outputs.data = *options.Get("output");
   outputs.raw = options.Get("raw").value_or("");

@@ -150,7 +150,7 @@ int ToSerialPort(Simulator& simulator, const std::string& name, long baudRate, d
   int port = ComPortNumber(name);
   if (port < 0) return FailWith(RS232_ERR_INVALID_PORT);
   int status = OpenComConfig(port, nullptr, baudRate, 0, 8, 1, 4096, 4096);
-  if (status < 0) return FailWith(ExplainPortFailure(port, status));
+  if (status < 0) return FailWith(ExplainPortFailure(port, status, name));
   int result = RunRealTime(
       simulator, seconds,
       [&](const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,9 @@
 #include "input/ancillary_port.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/status.h"
@@ -39,7 +42,12 @@ int AncillaryPort::Open(std::string* reason) {
   if (!spec_.devicePath.empty()) SetComDevicePath(comNumber_, spec_.devicePath);
   const int status = OpenComConfig(comNumber_, nullptr, baudRate_, 0, 8, 1, kQueueSize, kQueueSize);
   if (status < 0) {
-    if (reason) *reason = ComDevicePath(comNumber_) + " cannot be opened";
+    // Why, where the system can tell: a device that is not there (yet) is the usual case.
+    const std::string device = ComDevicePath(comNumber_);
+    struct stat info {};
+    if (reason)
+      *reason = device +
+                (::stat(device.c_str(), &info) != 0 ? ": " + std::string(std::strerror(errno)) : " cannot be opened");
     return status;
   }
   // Reads here never wait for bytes that have not come.

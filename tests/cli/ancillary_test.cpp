@@ -2,16 +2,19 @@
 // simulate-nmea's ship on two others, and the recording's ancillary file read back row by row.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include "cli/cli_test.h"
 #include "core/status.h"
 #include "files/ancillary_file.h"
 #include "files/ancillary_file_reader.h"
+#include "platform/udp.h"
 
 namespace cli_test {
 namespace {
@@ -26,6 +29,17 @@ double Said(const std::string& err, const std::string& what) {
   std::smatch match;
   const std::regex line(what + R"( at (\d+\.\d+)\n)");
   return std::regex_search(err, match, line) ? std::stod(match[1]) : NAN;
+}
+
+// Two different UDP ports of the loopback address that no one is bound to now.
+std::pair<int, int> FreeUdpPorts() {
+  std::string reason;
+  const int first = UdpOpenReceiver("127.0.0.1", 0, &reason);
+  const int second = UdpOpenReceiver("127.0.0.1", 0, &reason);
+  const std::pair<int, int> ports = {UdpLocalPort(first), UdpLocalPort(second)};
+  UdpClose(first);
+  UdpClose(second);
+  return ports;
 }
 
 long Count(const std::string& text, const std::string& part) {
@@ -214,6 +228,72 @@ TEST_F(AncillaryAcquire, AMissingGpsNeverStopsTheMeter) {
     EXPECT_NE(result.err.find(wrong.says), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(Path("never.dat")));
   }
+}
+
+// The ship's GPS and thermosalinograph broadcast over UDP, as on a ship's network: every bin once the
+// first fix has come has a position no older than a fix's period, and its water; only the GPS's
+// datagrams from the named sender are taken.
+TEST_F(AncillaryAcquire, PositionAndWaterOverUdp) {
+  const auto [gpsPort, tsgPort] = FreeUdpPorts();
+  ASSERT_GT(gpsPort, 0);
+  ASSERT_GT(tsgPort, 0);
+  ASSERT_TRUE(
+      meter_.Start({kCli, "simulate", "--device", Sample("quorl_v2.dev"), "--pty", Path("meter"), "--seconds", "60"}));
+  ASSERT_TRUE(ship_.Start({kCli, "simulate-nmea", "--gps-udp", "127.0.0.1:" + std::to_string(gpsPort), "--tsg-udp",
+                           "localhost:" + std::to_string(tsgPort), "--rate", "5", "--seconds", "60"}));
+  ASSERT_TRUE(Appears(Path("meter")));
+  const std::string gps = "udp:127.0.0.1:" + std::to_string(gpsPort) + "@127.0.0.1";
+  const std::string tsg = "udp:" + std::to_string(tsgPort);
+  const ProcessResult run =
+      Cli({"acquire", "--device", Sample("quorl_v2.dev"), "--port", Path("meter"), "--output", Path("run.dat"), "--gps",
+           gps, "--tsg", tsg, "--tsg-fields", "1,2,3", "--seconds", "10", "--home", dir_.string()},
+          60.0);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(" bins written, 0 records lost, 0 resynchronisations\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("went silent"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("GPS on " + gps + ": "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("from another sender"), std::string::npos) << run.err;
+
+  const std::vector<std::string> records = RecordLines(ReadText(Path("run.dat")));
+  AncillaryFileReader reader;
+  ASSERT_EQ(reader.Open(Path("run.anc")), SUCCESS);
+  EXPECT_EQ(reader.Header().Get("gps"), gps);
+  std::vector<AncillaryRow> rows;
+  AncillaryRow row;
+  while (reader.Next(&row) == SUCCESS) rows.push_back(row);
+  ASSERT_EQ(rows.size(), records.size());
+  ASSERT_GT(rows.size(), 30u);
+  // Datagrams sent before acquire was listening are gone: the first bins, measured before the first
+  // fix came, have none; from then on every bin has the newest fix, a fifth of a second old (and less than half a
+  // second under load).
+  std::size_t first = 0;
+  while (first < rows.size() && !rows[first].HasPosition()) ++first;
+  ASSERT_LT(first, rows.size());
+  EXPECT_LT(rows[first].clockUtc - rows[0].clockUtc, 2.5);
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    const AncillaryRow& r = rows[i];
+    SCOPED_TRACE(r.Text());
+    ASSERT_TRUE(r.HasPosition());
+    EXPECT_NEAR(r.latitude, 43.5, 1e-6);
+    EXPECT_LT(r.positionAge, 0.5);
+    EXPECT_TRUE(r.HasWater());
+    EXPECT_NEAR(r.temperature, 15.0, 0.1);
+    EXPECT_EQ(r.missing, 0);
+  }
+  // Each bin at its own moment: the simulated meter keeps time with the computer, so the moment less
+  // the bin's time stays put, though the bins come ten at a time (a frame: 1.5 s of records).
+  double low = INFINITY;
+  double high = -INFINITY;
+  for (const AncillaryRow& r : rows) {
+    low = std::min(low, r.clockUtc - r.binTime / 1000.0);
+    high = std::max(high, r.clockUtc - r.binTime / 1000.0);
+  }
+  EXPECT_LT(high - low, 0.75);
+  ship_.Signal(SIGINT);
+  const ProcessResult ship = ship_.Wait(10.0);
+  EXPECT_NE(ship.err.find("simulated GPS sent to 127.0.0.1:" + std::to_string(gpsPort) + " over UDP"),
+            std::string::npos)
+      << ship.err;
 }
 
 }  // namespace

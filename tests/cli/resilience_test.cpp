@@ -328,10 +328,28 @@ TEST_F(Resilience, FailuresNameTheFileOrPortAndTheReason) {
     std::vector<std::string> args;
     std::string err;
   };
-  const std::vector<Case> cases = {
+  // A port name that maps to no device says so and what to do; a device mapped in [Ports] but not there
+  // is named with the reason, as a path is.
+  WriteText(Path("Marsolt.ini"), "[Ports]\nCOM2=" + Path("unplugged-tty") + "\n");
+  const std::string home = dir_.string();
+  const std::string settings = Path("Marsolt.ini");
+  const std::string beyond = ": only COM1 to COM4 are mapped to devices, in [Ports] of " + settings +
+                             "; use one of them or give a device path\n" + FailureLine("No serial port found.", -6);
+  std::vector<Case> cases = {
       {{"acquire", "--device", dev, "--port", Path("no-such-tty"), "--output", Path("live.dat")},
        "marsolt-cli: " + Path("no-such-tty") + ": No such file or directory\n" +
            FailureLine("No serial port found.", -6)},
+      {{"acquire", "--device", dev, "--port", "COM7", "--output", Path("live.dat"), "--home", home},
+       "marsolt-cli: meter port COM7 has no device" + beyond},
+      {{"acquire", "--device", dev, "--port", "COM2", "--output", Path("live.dat"), "--home", home},
+       "marsolt-cli: " + Path("unplugged-tty") + ": No such file or directory\n" +
+           FailureLine("No serial port found.", -6)},
+      {{"acquire", "--device", dev, "--port", Path("no-such-tty"), "--output", Path("live.dat"), "--home", home,
+        "--gps", "com12"},
+       "marsolt-cli: GPS port com12 has no device" + beyond},
+      {{"acquire", "--device", dev, "--port", Path("no-such-tty"), "--output", Path("live.dat"), "--home", home,
+        "--tsg", "COM9"},
+       "marsolt-cli: thermosalinograph port COM9 has no device" + beyond},
       {{"dump", dev}, notData},
       {{"export", dev, "--format", "csv", "--output", Path("x.csv")}, notData},
       {{"convert", "--device", dev, "--raw", Path("capture.raw"), "--output", Path("no-folder/data.dat")},
@@ -341,8 +359,18 @@ TEST_F(Resilience, FailuresNameTheFileOrPortAndTheReason) {
        "marsolt-cli: " + Path("data.dat") + ": is the same file as the input " + Path("data.dat") +
            " (an output never replaces an input)\n" + FailureLine("Can't open file", -1002)},
   };
+  // A port name without its entry in [Ports] stands for its default device, when that is there.
+  if (!std::filesystem::exists("/dev/ttyS3")) {
+    cases.push_back(
+        {{"acquire", "--device", dev, "--port", "COM4", "--output", Path("live.dat"), "--home", home},
+         "marsolt-cli: meter port COM4 has no device: it has no entry in [Ports] and its default /dev/ttyS3 "
+         "is not there; add it to [Ports] in " +
+             settings + " (COM4=/dev/ttyUSB0) or give a device path\n" + FailureLine("No serial port found.", -6)});
+  }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
     ProcessResult run = Cli(c.args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");

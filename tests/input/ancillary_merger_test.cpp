@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "input/bin_moments.h"
+
 namespace {
 
 // A GPS fix and a water sample every second from t = 100 to 130, the water's temperature stepping from
@@ -82,6 +84,28 @@ TEST(AncillaryMerger, NegativeOrNotANumberSettingsCountAsZero) {
   const AncillaryMerger merger(-3.0, NAN);
   EXPECT_EQ(merger.Lag(), 0.0);
   EXPECT_EQ(merger.Tolerance(), 0.0);
+}
+
+// Ten bins measured a tenth of a second apart, handed out in one burst with the frame that carried
+// them: each gets the fix and the water of its own moment, not the burst's.
+TEST(AncillaryMerger, EachBinOfABurstGetsTheSamplesOfItsOwnMoment) {
+  const AncillaryMerger merger = OneHertz(5.0, 1.5);
+  BinMoments moments;
+  for (int i = 0; i < 10; ++i) moments.Add({5000 + 100 * i, 120.0 + 0.001 * i, 1.8e9 + 0.001 * i});
+  const std::vector<BinMoments::Bin> bins = moments.Take();
+  ASSERT_EQ(bins.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const BinMoments::Bin& bin = bins[i];
+    EXPECT_NEAR(bin.clock, 120.009 - 0.1 * (9 - i), 1e-9);
+    EXPECT_NEAR(bin.utc - bin.clock, 1.8e9 - 120.0, 1e-6);
+    const MergedValues values = merger.At(bin.clock);
+    ASSERT_TRUE(values.position && values.water);
+    // The fix that arrived last before the bin was measured: 119 for all but the newest.
+    EXPECT_EQ(values.fix.latitude, i < 9 ? 119.0 : 120.0);
+    // The water passed the thermosalinograph at 114.1 to 115.0: the step at 115 reaches the last bin.
+    EXPECT_EQ(values.sample.temperature, i < 9 ? 10.0 : 20.0);
+  }
 }
 
 }  // namespace
