@@ -1,7 +1,7 @@
 # Shared by scripts/run and scripts/test: installs the Debian packages of the stack when missing and
 # configures and builds one tree. Sourced, not run.
 
-MARSOLT_PACKAGES="cmake g++ make qt6-base-dev qt6-serialport-dev libqcustomplot-dev libgtest-dev libgmock-dev libbenchmark-dev libgl-dev xvfb x11-apps libnetcdf-dev netcdf-bin python3-netcdf4 udunits-bin pkg-config clang libclang-rt-14-dev poppler-utils"
+MARSOLT_PACKAGES="cmake g++ make qt6-base-dev qt6-serialport-dev libqcustomplot-dev libgtest-dev libgmock-dev libbenchmark-dev libgl-dev xvfb x11-apps libnetcdf-dev netcdf-bin python3-netcdf4 udunits-bin pkg-config clang libclang-rt-14-dev poppler-utils faketime"
 
 marsolt_install_packages() {
   local missing=()

@@ -11,6 +11,7 @@
 #include "app/layout.h"
 #include "app/live_run.h"
 #include "app/main_events.h"
+#include "app/raw_bytes_setting.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -19,6 +20,7 @@
 #include "core/status.h"
 #include "display/display.h"
 #include "files/data_file.h"
+#include "files/raw_copy.h"
 #include "files/scratch_recording.h"
 #include "input/device.h"
 #include "marsolt_uir.h"
@@ -230,8 +232,9 @@ bool Acquire_IsReplay(Source& source) {
 namespace {
 
 // A meter on a line: runs until Stop or a failure no resynchronisation mends (see LiveRun).
-int RunLive(Display& display, Source& source, DataFile* output) {
+int RunLive(Display& display, Source& source, DataFile* output, RawCopy* raw) {
   LiveRun run(display, source, output);
+  run.SetRawCopy(raw);
   ReplayPacer pacer(false);
   // Dialogs opened during the run (the graph settings, the set-up, print) keep it logging.
   SetBackgroundWork([&run] { run.Pass(); }, kBackgroundSeconds);
@@ -371,6 +374,17 @@ void Acquire_Run(Display& display) {
   SetMouseCursor(Cursor::Busy);
 
   Error_ClearFile();
+  // The meter's bytes are taken from its reset on (at the end of InitPlot), as the recording's bins.
+  std::unique_ptr<RawCopy> raw;
+  if (output && !Acquire_IsReplay(*source)) {
+    const int started = RawBytes_Start(*source, ScratchRecordingPath(), &raw);
+    if (started != SUCCESS) {
+      SetMouseCursor(Cursor::Default);
+      Error_ReportFile(started);
+      DropEmptyRecording(*output);
+      return;
+    }
+  }
   int result = display.InitPlot();
   if (result == ERR_CANT_OPEN_FILE && output) NoteOpenFailure(*output);
   // Another unit on the line than the configuration describes: its records would be computed with
@@ -401,7 +415,8 @@ void Acquire_Run(Display& display) {
   const bool live = !Acquire_IsReplay(*source);
   display.running = true;
   if (live) {
-    result = RunLive(display, *source, output);
+    result = RunLive(display, *source, output, raw.get());
+    RawBytes_Finish(&raw);
   } else {
     result = RunReplay(display, *source, output, *record, timeout);
   }

@@ -10,6 +10,7 @@
 #include "core/status.h"
 #include "display/display.h"
 #include "files/data_file.h"
+#include "files/raw_copy.h"
 #include "input/meter.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
@@ -69,6 +70,7 @@ int LiveRun::Pass() {
     // On a clock, whether or not bins arrive: the last records before a silence are not left in the
     // system's cache.
     lastSync_ = now;
+    if (raw_) raw_->Sync();
     failure_ = output_->Sync();
   }
   if (failure_ == SUCCESS) Tend(now);
@@ -90,6 +92,8 @@ int LiveRun::Log() {
   lastFrameClock_ = TimeStr();
   if (bannerShown_) ShowBanner(false);
   int result = SUCCESS;
+  // The bytes of the bin go ahead of its line.
+  if (raw_) raw_->Commit(false);
   if (output_) result = output_->WriteRecord(record);
   if (result != SUCCESS) return result;
   if (record.status == SUCCESS) ++bins_;

@@ -17,6 +17,7 @@
 class DataFile;
 class Display;
 class Meter;
+class RawCopy;
 class Source;
 struct SourceLine;
 
@@ -47,6 +48,9 @@ class LiveRun {
   bool Heard() const { return heard_ || bannerShown_; }
   // Ends the run's marks on the window: the banner goes, the status line keeps the disk only.
   void Finish();
+  // The meter's raw bytes kept beside the recording: written as each bin is, and put on the disk
+  // before the recording at each sync. A copy that fails ends itself; the run goes on.
+  void SetRawCopy(RawCopy* raw) { raw_ = raw; }
 
  private:
   // Logs one bin just read: carried across a gap, written, plotted.
@@ -63,6 +67,7 @@ class LiveRun {
   Display& display_;
   Source& source_;
   DataFile* output_;
+  RawCopy* raw_ = nullptr;
   Meter* meter_;
   std::unique_ptr<SourceLine> record_;
   GapBridge bridge_;

@@ -5,6 +5,7 @@
 
 #include "app/layout.h"
 #include "app/main_events.h"
+#include "app/raw_bytes_setting.h"
 #include "app/startup.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -36,6 +37,7 @@ int Program_Run() {
   Menu_Enable(MENUBAR_SETTINGS_GRAPH, 0);
   Menu_Enable(MENUBAR_SETTINGS_AXES, 0);
   Menu_Enable(MENUBAR_SETTINGS_ACQUIRE, 0);
+  RawBytes_ShowInMenu();
   Layout_Init();
   display->DisableStopButton();
   DisplayPanel(MainPanelID);

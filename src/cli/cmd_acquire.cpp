@@ -5,11 +5,15 @@
 // failure is told on standard error with the time; the run then finds the frames again (noise,
 // silence) or reopens the port, with a growing pause between tries, and goes on appending to the
 // same file. With --once the first failure ends the run, as scripts may want.
+//
+// With --raw the meter's bytes are kept beside the recording as they came (raw_copy.h); with --rotate
+// the recording is cut into files by the UTC hour or day (file_rotation.h), its companions with it.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -21,6 +25,9 @@
 #include "core/error.h"
 #include "core/source_line.h"
 #include "core/status.h"
+#include "files/ancillary_file.h"
+#include "files/file_rotation.h"
+#include "files/recording_metadata.h"
 #include "input/ancillary_recorder.h"
 #include "input/bin_moments.h"
 #include "input/meter.h"
@@ -65,15 +72,38 @@ bool Lasting(int status) {
          status == ERR_BAD_ARGUMENT;
 }
 
+// What the run writes: the data file as named (and the raw copy, when kept), the inputs no output may
+// be, and the cut into files by the hour or day.
+struct Outputs {
+  std::string data;
+  std::string raw;
+  std::vector<std::string> inputs;
+  bool force = false;
+  FileRotation rotation;
+
+  // The files that start at UTC second `start`: the names given, or with --rotate those named with
+  // it. SUCCESS, or ERR_CANT_OPEN_FILE after the line that names a file refused.
+  int Check(std::time_t start, OutputTarget* dataTarget, OutputTarget* rawTarget) const {
+    const auto named = [&](const std::string& path) {
+      return rotation.On() ? FileRotation::NameFor(path, start) : path;
+    };
+    const int checked = CheckOutput(named(data), force, inputs, dataTarget);
+    if (checked != SUCCESS || raw.empty()) return checked;
+    return CheckOutput(named(raw), force, inputs, rawTarget);
+  }
+};
+
 class Logger {
  public:
-  Logger(const CliOptions& options, int portNumber)
+  Logger(const CliOptions& options, int portNumber, const Outputs& outputs)
       : options_(options),
+        outputs_(outputs),
         portNumber_(portNumber),
         binsize_(static_cast<int>(options.Whole("binsize", 1))),
         seconds_(options.Number("seconds", 0.0)),
         syncEvery_(options.Number("sync", 10.0)),
-        once_(options.Has("once")) {}
+        once_(options.Has("once")),
+        rotation_(outputs.rotation) {}
 
   // Reads the GPS and the thermosalinograph beside the meter, their rows written beside the data file.
   void SetAncillary(const AncillarySettings& settings) {
@@ -84,7 +114,7 @@ class Logger {
 
   // Logs until the time is up, a stop comes or a failure ends the run; the file is put on the disk
   // at the end whatever ended it.
-  int Run(const OutputTarget& output);
+  int Run(const OutputTarget& output, const OutputTarget& raw);
   // Once the data file is started, the run ends with its summary.
   bool Started() const { return started_; }
   void PrintSummary() const {
@@ -104,7 +134,11 @@ class Logger {
   }
 
  private:
-  int Log(const OutputTarget& output);
+  int Log(const OutputTarget& output, const OutputTarget& raw);
+  // The recording's metadata file beside the data file just started.
+  void WriteMetadata(const OutputTarget& output);
+  // The files of the period that holds UTC second `utc` started, those of the last one closed.
+  int NextFiles(double utc);
   bool TimeLeft() const { return !StopRequested() && (seconds_ <= 0.0 || Timer() - start_ < seconds_); }
   double SecondsLeft(double most) const {
     return seconds_ <= 0.0 ? most : std::clamp(seconds_ - (Timer() - start_), 0.0, most);
@@ -123,7 +157,7 @@ class Logger {
   int Reset();
   // Every bin before it is written: the records a gap took, counted from the meter's record counter
   // where it went on, and the time kept increasing across a reopen.
-  void OnBin(SourceLine& line);
+  int OnBin(SourceLine& line);
   // After a read: a bin handed out that did not reach the file is no bin of the burst; with `ended`
   // (nothing waits any more), the ancillary rows of the burst's bins are written, each bin at its own
   // moment.
@@ -133,6 +167,7 @@ class Logger {
   int WaitInput(double seconds);
 
   const CliOptions& options_;
+  const Outputs& outputs_;
   MeterSession session_;
   const int portNumber_;
   const int binsize_;
@@ -165,6 +200,9 @@ class Logger {
   bool bridged_ = false;
   std::string bridgedText_;
   bool unknownLost_ = false;
+  // Where the file being written ends (with --rotate); a failure to start the next file ends the run.
+  FileRotation rotation_;
+  bool filesFailed_ = false;
   std::unique_ptr<AncillaryRecorder> ancillary_;
   // Bins handed to the file and not yet given their ancillary row.
   BinMoments pending_;
@@ -225,7 +263,7 @@ bool Logger::Failed(int status) {
   ready_ = false;
   // A stop or the end of the time cuts a wait short: that is no failure of the line.
   if (!TimeLeft()) return true;
-  if (once_ || Lasting(status)) return false;
+  if (once_ || Lasting(status) || filesFailed_) return false;
   const bool reopen = PortFailed(status);
   // One gap is counted once, however many tries it takes; it is told again when the port has to be
   // reopened after all.
@@ -275,7 +313,33 @@ int Logger::Recover() {
   return SUCCESS;
 }
 
-void Logger::OnBin(SourceLine& line) {
+int Logger::NextFiles(double utc) {
+  OutputTarget data;
+  OutputTarget raw;
+  int status = outputs_.Check(rotation_.Advance(utc), &data, &raw);
+  if (status == SUCCESS) status = session_.NextOutput(data, outputs_.raw.empty() ? nullptr : &raw, binsize_);
+  if (status != SUCCESS) {
+    filesFailed_ = true;
+    return status;
+  }
+  WriteMetadata(data);
+  if (ancillary_) {
+    // The rows of the bins already in the closed file go into its ancillary file, the burst not yet
+    // over or not.
+    EndOfStep(0, true);
+    ancillary_->NextFile(data.path, data.mode);
+  }
+  std::fprintf(stderr, "marsolt-cli: %s: going on in %s\n", Now().c_str(), data.path.c_str());
+  return SUCCESS;
+}
+
+int Logger::OnBin(SourceLine& line) {
+  // The bin belongs to the file whose period holds the moment it arrived.
+  const double utc = AncillaryInputs::UtcNow();
+  if (rotation_.Due(utc)) {
+    const int status = NextFiles(utc);
+    if (status != SUCCESS) return status;
+  }
   Meter* meter = session_.GetMeter();
   const int64_t counter = meter ? meter->LastCounter() : -1;
   const double now = Timer();
@@ -319,15 +383,16 @@ void Logger::OnBin(SourceLine& line) {
   // The time field keeps 32 bits, wrapping as the meter's own time does.
   line.time = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(line.time) + timeOffset_));
   if (ancillary_) {
-    pending_.Add({line.time, now, AncillaryInputs::UtcNow()});
+    pending_.Add({line.time, now, utc});
     handedOut_ = true;
   }
   lastCounter_ = counter;
   lastBinClock_ = now;
+  return SUCCESS;
 }
 
-int Logger::Run(const OutputTarget& output) {
-  int status = Log(output);
+int Logger::Run(const OutputTarget& output, const OutputTarget& raw) {
+  int status = Log(output, raw);
   if (started_ && status != ERR_WRITE_FAILED) {
     // Every end of a run puts the file on the disk, a failure of the line included.
     const int synced = session_.Sync();
@@ -341,21 +406,26 @@ int Logger::Run(const OutputTarget& output) {
   return status;
 }
 
-int Logger::Log(const OutputTarget& output) {
+void Logger::WriteMetadata(const OutputTarget& output) {
+  // The port as given and the device it stands for.
+  const std::string given = *options_.Get("port");
+  const std::string device = ComDevicePath(portNumber_);
+  session_.WriteMetadata(given == device ? given : given + " (" + device + ")", output.mode);
+}
+
+int Logger::Log(const OutputTarget& output, const OutputTarget& raw) {
   InstallStopSignals();
   start_ = Timer();
+  rotation_.Begin(AncillaryInputs::UtcNow());
   int status = session_.OpenMeter(*options_.Get("device"), "COM" + std::to_string(portNumber_));
   if (status != SUCCESS) return ExplainPortFailure(portNumber_, status, *options_.Get("port"), "meter");
-  session_.SetBinHook([this](SourceLine& line) { OnBin(line); });
+  session_.SetBinHook([this](SourceLine& line) { return OnBin(line); });
   // The header is on the disk before the first frame is waited for.
   status = session_.OpenOutput(output, binsize_);
   started_ = status == SUCCESS;
-  if (started_) {
-    // The port as given and the device it stands for.
-    const std::string given = *options_.Get("port");
-    const std::string device = ComDevicePath(portNumber_);
-    session_.WriteMetadata(given == device ? given : given + " (" + device + ")", output.mode);
-  }
+  if (started_) WriteMetadata(output);
+  // The copy takes the bytes from the meter's reset on, as the recording does.
+  if (status == SUCCESS && !outputs_.raw.empty()) status = session_.OpenRaw(raw, portNumber_);
   if (status == SUCCESS && ancillary_) {
     // The data file's title line is written: the ancillary file names its recording by it.
     status = ancillary_->Start(output.path, output.mode, {portNumber_});
@@ -415,7 +485,7 @@ int Logger::Log(const OutputTarget& output) {
       before = session_.BinsWritten();
     }
     EndOfStep(session_.BinsWritten() - before, true);
-    if (status == ERR_WRITE_FAILED) return status;
+    if (status == ERR_WRITE_FAILED || filesFailed_) return status;
   }
   return SUCCESS;
 }
@@ -459,17 +529,39 @@ int RunAcquire(const CliOptions& options) {
   if (SayUnmappedPort("GPS", ancillary.gpsPort) || SayUnmappedPort("thermosalinograph", ancillary.tsgPort)) {
     return FailWith(RS232_ERR_NO_PORT_FOUND);
   }
+  Outputs outputs;
+  outputs.data = *options.Get("output");
+  outputs.raw = options.Get("raw").value_or("");
+  outputs.force = options.Has("force");
+  if (options.Has("rotate")) {
+    FileRotation::Period period = FileRotation::Period::None;
+    if (!FileRotation::Parse(*options.Get("rotate"), &period)) return UsageError("--rotate: give hourly or daily");
+    outputs.rotation = FileRotation(period);
+  }
+  if (!outputs.raw.empty()) {
+    // The copy would take the place of the recording or of one of its companions.
+    std::error_code ec;
+    const auto same = [&](const std::string& a, const std::string& b) {
+      return std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec) ==
+             std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+    };
+    for (const std::string& taken :
+         {outputs.data, ancillary_file::PathFor(outputs.data), RecordingMetadata::PathFor(outputs.data)}) {
+      if (same(outputs.raw, taken)) return UsageError("--raw: " + outputs.raw + " is a file of the recording itself");
+    }
+  }
   // Neither the configuration nor the serial devices may become the output.
-  std::vector<std::string> inputs = {*options.Get("device"), ComDevicePath(portNumber)};
+  outputs.inputs = {*options.Get("device"), ComDevicePath(portNumber)};
   for (const std::string& port : {ancillary.gpsPort, ancillary.tsgPort}) {
-    if (!port.empty()) inputs.push_back(port);
+    if (!port.empty()) outputs.inputs.push_back(port);
   }
   OutputTarget output;
-  const int checked = CheckOutput(*options.Get("output"), options.Has("force"), inputs, &output);
+  OutputTarget raw;
+  const int checked = outputs.Check(std::time(nullptr), &output, &raw);
   if (checked != SUCCESS) return FailWith(checked);
-  Logger logger(options, portNumber);
+  Logger logger(options, portNumber, outputs);
   if (ancillary.Any()) logger.SetAncillary(ancillary);
-  int status = logger.Run(output);
+  int status = logger.Run(output, raw);
   if (logger.Started()) logger.PrintSummary();
   return status == SUCCESS ? EXIT_OK : FailWith(status);
 }
@@ -480,7 +572,8 @@ CommandSpec AcquireCommand() {
   return {
       "acquire",
       "--device DEV --port NAME --output DAT [--binsize N] [--seconds S] [--sync S] [--once] [--force] "
-      "[--gps PORT] [--tsg PORT --tsg-fields T,S[,C] --tsg-delimiter D] [--lag S] [--tolerance S]",
+      "[--raw FILE] [--rotate hourly|daily] [--gps PORT] [--tsg PORT --tsg-fields T,S[,C] --tsg-delimiter D] [--lag S] "
+      "[--tolerance S]",
       "Logs the meter DEV describes from serial port NAME into data file DAT until S seconds pass or the "
       "process is stopped (SIGINT, SIGTERM). After noise, silence or a port that went away it tells so "
       "with the time, gets the meter back (reopening the port, with pauses of up to 4 s) and goes on "
@@ -488,7 +581,10 @@ CommandSpec AcquireCommand() {
       "records lost, K resynchronisations\" on standard error. With --gps or --tsg, the ship's position "
       "(NMEA GGA and RMC) and the water's temperature and salinity are read beside the meter and written "
       "bin by bin into DAT's ancillary file (DAT with the extension .anc); a silent or failed input is "
-      "told once, tried again and never stops the meter's logging.",
+      "told once, tried again and never stops the meter's logging. With --raw, every byte read from the "
+      "meter is kept in FILE as it came (a raw capture: convert makes the recording again from it). With "
+      "--rotate, the recording is cut at each UTC hour or day into files named with their UTC start, "
+      "DAT-YYYYMMDDTHHMMZ (and FILE likewise), each with its own companions.",
       {},
       {Text("device", "DEV", "the meter's configuration file", true),
        Text("port", "NAME", "COM1 to COM4 (see Marsolt.ini) or a serial device path", true),
@@ -496,7 +592,9 @@ CommandSpec AcquireCommand() {
        Whole("binsize", "N", "records averaged into one bin; 1 by default", 1),
        Number("seconds", "S", "seconds to log; 0 or none: until stopped", 0.0, 1.0e9),
        Number("sync", "S", "seconds between putting the file on the disk (fsync); 10 by default", 0.0, 3600.0),
-       Flag("once", "end at the first failure of the line"), Flag("force", "replace an existing DAT"),
+       Flag("once", "end at the first failure of the line"), Flag("force", "replace an existing DAT (and FILE)"),
+       Text("raw", "FILE", "keep every byte read from the meter in FILE, unchanged"),
+       Text("rotate", "hourly|daily", "a new DAT (and FILE) at each UTC hour or day, named with its UTC start"),
        Text("gps", "PORT", "the GPS: COM1 to COM4, a serial device path, udp:PORT or udp:ADDRESS:PORT[@SENDER]"),
        Whole("gps-baud", "N", "the GPS's line speed; 4800 by default", 1),
        Text("tsg", "PORT", "the thermosalinograph, as --gps"),

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -18,6 +19,7 @@
 #include "core/status.h"
 #include "files/data_file.h"
 #include "files/meter_config.h"
+#include "files/raw_copy.h"
 #include "files/recording_metadata.h"
 #include "input/meter.h"
 
@@ -129,8 +131,9 @@ int MeterSession::OpenOutput(const OutputTarget& output, int binsize) {
     watchFd_ = ::open(output_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     gone_ = false;
     goodSize_ = SizeOnDisk();
-    binsAtGoodSize_ = 0;
-    line_ = SourceLine_New(meter_->GetTraceCount());
+    binsAtGoodSize_ = binsWritten_;
+    // A file started for the bin being written (the next hour's) keeps that bin.
+    if (!line_) line_ = SourceLine_New(meter_->GetTraceCount());
     if (!line_) status = ERR_OUT_OF_MEMORY;
   }
   return status;
@@ -140,8 +143,13 @@ int MeterSession::Step(bool flush) {
   if (writeFailed_) return ERR_WRITE_FAILED;
   int status = meter_->Read(*line_);
   if (status != SUCCESS) return status;
-  if (line_->status == ERR_RECORD_LOST) return SUCCESS;
-  if (binHook_) binHook_(*line_);
+  if (line_->status == ERR_RECORD_LOST) {
+    CommitRaw(flush);
+    return SUCCESS;
+  }
+  if (binHook_ && (status = binHook_(*line_)) != SUCCESS) return status;
+  // The bytes of the bin reach the system ahead of its line: the copy always covers the recording.
+  CommitRaw(flush);
   status = file_->WriteData(*line_);
   if (status == SUCCESS && flush) status = file_->Flush();
   if (status != SUCCESS) {
@@ -177,9 +185,9 @@ int MeterSession::CheckOnDisk() {
   gone_ = true;
   if (deleted) {
     // Nothing of the recording is left on the disk.
-    SayReason(output_, "the file being written was deleted (or its folder removed); " + std::to_string(binsWritten_) +
-                           " bins went with it");
-    binsWritten_ = 0;
+    SayReason(output_, "the file being written was deleted (or its folder removed); " +
+                           std::to_string(binsWritten_ - binsBeforeFile_) + " bins went with it");
+    binsWritten_ = binsBeforeFile_;
   } else {
     SayReason(output_, "the file being written is no longer under this name (moved or replaced)");
   }
@@ -233,7 +241,56 @@ void MeterSession::WriteMetadata(const std::string& port, OutputMode mode) {
   if ((error = SyncPath(path)) != 0) Warn(path + " not put on the disk: " + OutputFileReason(error));
 }
 
+int MeterSession::OpenRaw(const OutputTarget& target, int port) {
+  auto raw = std::make_unique<RawCopy>();
+  int error = 0;
+  if (raw->Open(target.path, target.mode, &error) != SUCCESS) {
+    SayOutputFailure(target.path, error);
+    return ERR_CANT_OPEN_FILE;
+  }
+  raw->Attach(port);
+  raw_ = std::move(raw);
+  return SUCCESS;
+}
+
+void MeterSession::CommitRaw(bool flush) {
+  if (raw_ && raw_->Commit(flush) != SUCCESS) RawFailed();
+}
+
+void MeterSession::RawFailed() {
+  SayReason(raw_->Path(), std::string(std::strerror(raw_->Error())) +
+                              "; the meter's raw bytes are kept no longer, the logging goes on");
+  raw_.reset();
+}
+
+int MeterSession::NextOutput(const OutputTarget& output, const OutputTarget* raw, int binsize) {
+  // The raw bytes read since the last bin are the new bin's: they wait for the next copy, and only
+  // what was committed goes on the disk with the closing one.
+  if (raw_ && raw) {
+    int error = 0;
+    if (raw_->Close() != SUCCESS) {
+      RawFailed();
+    } else if (raw_->Open(raw->path, raw->mode, &error) != SUCCESS) {
+      SayOutputFailure(raw->path, error);
+      Warn("the meter's raw bytes are kept no longer, the logging goes on");
+      raw_.reset();
+    }
+  }
+  if (!file_ || !file_->IsOpen()) return ERR_WRITE_FAILED;
+  if (CheckOnDisk() != SUCCESS) return ERR_WRITE_FAILED;
+  if (file_->Sync() != SUCCESS || file_->Close() != SUCCESS) {
+    SayErrno(output_, errno);
+    KeepWholeLines();
+    return ERR_WRITE_FAILED;
+  }
+  file_.reset();
+  binsBeforeFile_ = binsWritten_;
+  return OpenOutput(output, binsize);
+}
+
 int MeterSession::Sync() {
+  // The raw bytes go first: what the recording holds on the disk, the copy holds too.
+  if (raw_ && raw_->Sync() != SUCCESS) RawFailed();
   if (!file_ || !file_->IsOpen()) return ERR_NOT_CONNECTED;
   if (CheckOnDisk() != SUCCESS) return ERR_WRITE_FAILED;
   int status = file_->Sync();
@@ -247,6 +304,10 @@ int MeterSession::Sync() {
 
 int MeterSession::Finish() {
   int status = SUCCESS;
+  if (raw_) {
+    if (raw_->Commit(false) != SUCCESS || raw_->Close() != SUCCESS) RawFailed();
+    raw_.reset();
+  }
   if (file_) {
     if (file_->IsOpen()) {
       status = file_->Close();

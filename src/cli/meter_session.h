@@ -18,6 +18,7 @@
 
 class DataFile;
 class Meter;
+class RawCopy;
 class Source;
 struct SourceLine;
 
@@ -47,14 +48,24 @@ class MeterSession {
   // the moment of its title line in UTC, the port the meter is read from and its configuration. A
   // metadata file that cannot be written is a warning naming it; the recording goes on without it.
   void WriteMetadata(const std::string& port, OutputMode mode);
+  // Keeps the meter's raw bytes (raw_copy.h) in `target` from now on: every byte read from serial port
+  // `port`, written as the bins are and put on the disk with the data file, before it. SUCCESS, or
+  // ERR_CANT_OPEN_FILE after a line naming the file and the reason. A copy whose writing fails later
+  // is told once and ends; the logging goes on.
+  int OpenRaw(const OutputTarget& target, int port);
+  // Closes the data file (and the raw copy), each put on the disk whole, and goes on in `output` (and
+  // `raw`, when the bytes are kept) as OpenOutput starts it. The bytes of the bin being written go
+  // with it into the new files. SUCCESS, or the status that ends the run after a line that says so.
+  int NextOutput(const OutputTarget& output, const OutputTarget* raw, int binsize);
 
   // Reads once: SUCCESS when a bin was read (and written unless lost), ERR_NO_DATA when none is
   // waiting, else the status that ends the run (a write failure is ERR_WRITE_FAILED). With `flush`, a
   // bin written goes to the operating system at once (live logging: nothing is lost if the program
   // dies).
   int Step(bool flush = false);
-  // Called with every bin about to be written (a logger sets its time across a gap).
-  void SetBinHook(std::function<void(SourceLine&)> hook) { binHook_ = std::move(hook); }
+  // Called with every bin about to be written (a logger sets its time across a gap, or moves on to the
+  // next file); a status other than SUCCESS ends the step with it and the bin is not written.
+  void SetBinHook(std::function<int(SourceLine&)> hook) { binHook_ = std::move(hook); }
   // Checks that the file being written is still the file on disk under its name, then puts what was
   // written on the disk itself (fsync). A file deleted (or its folder removed) or moved away while it
   // is written ends the recording with ERR_WRITE_FAILED after a line that says so; the bins counted
@@ -85,6 +96,9 @@ class MeterSession {
   void KeepWholeLines();
   // Follows the meter's pace from the bin just written (see RecordPeriod).
   void NotePace();
+  // Writes the raw bytes read so far; a failure is told and ends the copy.
+  void CommitRaw(bool flush);
+  void RawFailed();
   // The data file's size on disk now, or -1.
   long long SizeOnDisk() const;
   // SUCCESS while the file written is the file under its name; else the line that says what became
@@ -96,7 +110,8 @@ class MeterSession {
   std::unique_ptr<SourceLine> line_;
   std::string device_;
   std::string output_;
-  std::function<void(SourceLine&)> binHook_;
+  std::function<int(SourceLine&)> binHook_;
+  std::unique_ptr<RawCopy> raw_;
   // The file being written, watched: deleted, its link count drops to 0; moved, its name leads elsewhere.
   int watchFd_ = -1;
   // The file is no longer under its name: nothing may be done to the name any more.
@@ -105,6 +120,8 @@ class MeterSession {
   // Size of the file and bins in it when everything written had last reached the system.
   long long goodSize_ = -1;
   long binsAtGoodSize_ = 0;
+  // Bins written into the files before the one being written.
+  long binsBeforeFile_ = 0;
   long lostBefore_ = 0;
   long gapRecords_ = 0;
   int64_t lastTime_ = -1;

@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/status.h"
 #include "files/ancillary_file.h"
+#include "files/raw_copy.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -27,7 +28,9 @@ bool RegularFile(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> CompanionPaths(const std::string& recording) { return {ancillary_file::PathFor(recording)}; }
+std::vector<std::string> CompanionPaths(const std::string& recording) {
+  return {ancillary_file::PathFor(recording), RawCopy::PathFor(recording)};
+}
 
 int MoveCompanions(const std::string& from, const std::string& to) {
   const std::vector<std::string> sources = CompanionPaths(from);
@@ -75,6 +78,7 @@ void RemoveCompanions(const std::string& recording) {
 
 void CutCompanionsToWholeLines(const std::string& recording) {
   for (const std::string& path : CompanionPaths(recording)) {
+    if (path == RawCopy::PathFor(recording)) continue;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};

@@ -1,5 +1,6 @@
 // The files that belong to a recording and follow it wherever it goes: named like its data file with
-// an extension of their own (today the ancillary file, ancillary_file.h). When the scratch recording
+// an extension of their own (the ancillary file, ancillary_file.h, and the meter's raw bytes,
+// raw_copy.h). When the scratch recording
 // "Marsolt.tmp" is set aside, saved, cut after a crash or discarded, its companions are too, so that a
 // companion never stays behind to be taken for the next recording's.
 #pragma once
@@ -23,5 +24,6 @@ void FollowSetAside(const std::string& from, const std::string& to);
 // Removes the companions of `recording` (a discarded recording, or one that is not there).
 void RemoveCompanions(const std::string& recording);
 
-// Cuts each companion after its last whole line, as the recording itself is cut after a crash.
+// Cuts each companion made of lines after its last whole line, as the recording itself is cut after a
+// crash (the raw bytes are kept whole: every byte of them is what the meter sent).
 void CutCompanionsToWholeLines(const std::string& recording);

@@ -102,6 +102,24 @@ void AncillaryRecorder::Sync() {
   if (writer_.Sync() != SUCCESS) Fail("putting it on the disk failed");
 }
 
+int AncillaryRecorder::NextFile(const std::string& dataPath, OutputMode mode) {
+  if (writer_.IsOpen()) {
+    Sync();
+    if (writer_.Close() != SUCCESS) Fail("closing failed");
+  }
+  failed_ = false;
+  const std::string path = ancillary_file::PathFor(dataPath);
+  const int status = writer_.Open(path, mode, HeaderFor(inputs_.Settings(), RecordingStamp(dataPath)));
+  if (status != SUCCESS) {
+    failed_ = true;
+    say_(path + ": " +
+         (status == ERR_CANT_OPEN_FILE ? OutputFileReason(writer_.Error()) : std::strerror(writer_.Error())) +
+         "; the meter's logging goes on without it");
+    writer_.Close();
+  }
+  return status;
+}
+
 int AncillaryRecorder::Finish() {
   inputs_.Close();
   if (!writer_.IsOpen()) return failed_ ? ERR_WRITE_FAILED : SUCCESS;

@@ -31,6 +31,10 @@ class AncillaryRecorder {
   // The same at given clocks (Timer() and UTC seconds).
   void AddBin(int64_t binTime, double clock, double utc);
   void Sync();
+  // Closes the ancillary file (put on the disk first) and starts the one beside the data file at
+  // `dataPath` (its title line written), the inputs read on undisturbed: a recording cut into files
+  // by the hour. SUCCESS, or the failure said as at Start (the logging goes on without the file).
+  int NextFile(const std::string& dataPath, OutputMode mode);
   // Closes the ancillary file and the inputs; SUCCESS or ERR_WRITE_FAILED.
   int Finish();
 

@@ -63,6 +63,15 @@ ComPort& Port(int port) {
   return ports[port];
 }
 
+ComTap& Tap(int port) {
+  static ComTap taps[kPortCount + 1];
+  return taps[port];
+}
+
+void Tapped(int port, const char* bytes, int count) {
+  if (count > 0 && Tap(port)) Tap(port)(bytes, count);
+}
+
 std::string& PathOverride(int port) {
   static std::string paths[kPortCount + 1];
   return paths[port];
@@ -378,7 +387,9 @@ int ComRd(int port, char* buffer, int count) {
   if (count < 0) return RS232_ERR_INVALID_COUNT;
   if (count == 0) return 0;
   if (!buffer) return RS232_ERR_NULL_BUFFER;
-  return ReadBytes(*entry, buffer, count);
+  const int got = ReadBytes(*entry, buffer, count);
+  Tapped(port, buffer, got);
+  return got;
 }
 
 int ComRdByte(int port) {
@@ -387,6 +398,7 @@ int ComRdByte(int port) {
   if (int status = FindOpen(port, &entry); status < 0) return status;
   char byte = 0;
   int got = ReadBytes(*entry, &byte, 1);
+  Tapped(port, &byte, got);
   if (got < 0) return got;
   if (got == 0) return RS232_ERR_TIMEOUT;
   return static_cast<unsigned char>(byte);
@@ -408,8 +420,12 @@ int ComRdTerm(int port, char* buffer, int maxCount, int terminator) {
   auto take = [&]() {
     char byte = 0;
     while (got < maxCount && entry->line->getChar(&byte)) {
-      if (byte == stop) return true;
+      if (byte == stop) {
+        Tapped(port, &byte, 1);
+        return true;
+      }
       buffer[got++] = byte;
+      Tapped(port, &byte, 1);
     }
     return got == maxCount;
   };
@@ -443,6 +459,10 @@ int SetComTime(int port, double seconds) {
 }
 
 void SetComWakeFd(int fd) { wakeFd = fd; }
+
+void SetComTap(int port, ComTap tap) {
+  if (ValidPort(port)) Tap(port) = std::move(tap);
+}
 
 int ComWaitInput(int port, double seconds) {
   QuietNotifiers quiet;

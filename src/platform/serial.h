@@ -4,6 +4,7 @@
 // counts (or 0) otherwise. Reads wait at most the library's time-out for missing bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ int ComRd(int port, char* buffer, int count);
 int ComRdByte(int port);
 int ComRdTerm(int port, char* buffer, int maxCount, int terminator);
 int ComWrt(int port, const char* buffer, int count);
+// Hands every byte that a read of port `port` takes from the line (ComRd, ComRdByte, ComRdTerm with
+// the terminator it consumes) to `tap`, in the order read, until an empty function clears it. Kept
+// while the port is closed and opened again. Bytes a flush of the input queue throws away unread are
+// not handed over.
+using ComTap = std::function<void(const char* bytes, int count)>;
+void SetComTap(int port, ComTap tap);
 // Read time-out in seconds (the library's default is 10 s).
 int SetComTime(int port, double seconds);
 

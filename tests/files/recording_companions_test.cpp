@@ -6,6 +6,7 @@
 
 #include "core/status.h"
 #include "files/ancillary_file.h"
+#include "files/raw_copy.h"
 #include "test_files_util.h"
 
 namespace {
@@ -40,6 +41,39 @@ TEST(RecordingCompanions, FollowTheRecordingAndAreCutWithIt) {
   EXPECT_EQ(ReadText(at("aside.anc")), "rows\n");
   RemoveCompanions(at("aside.tmp"));
   EXPECT_FALSE(std::filesystem::exists(at("aside.anc")));
+}
+
+// The meter's raw bytes follow the recording as the ancillary file does, and are never cut: every
+// byte of them is what the meter sent, line feeds or none.
+TEST(RecordingCompanions, TheRawBytesFollowTheRecordingWhole) {
+  test_files::ScratchDir scratch("companions-");
+  const auto at = [&](const char* name) { return (scratch.path() / name).string(); };
+  EXPECT_EQ(RawCopy::PathFor(at("cruise.dat")), at("cruise.raw"));
+  EXPECT_EQ(RawCopy::PathFor(at("Marsolt.tmp")), at("Marsolt.raw"));
+  EXPECT_EQ(RawCopy::PathFor(at("x.raw")), at("x.raw.raw"));
+  EXPECT_EQ(RawCopy::PathFor("v1.2/cast"), "v1.2/cast.raw");
+
+  const std::string bytes = std::string(
+                                "\x02"
+                                "frame\n") +
+                            '\0' + "\xff tail";
+  WriteText(at("Marsolt.raw"), bytes);
+  CutCompanionsToWholeLines(at("Marsolt.tmp"));
+  EXPECT_EQ(ReadText(at("Marsolt.raw")), bytes);
+  ASSERT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), SUCCESS);
+  EXPECT_FALSE(std::filesystem::exists(at("Marsolt.raw")));
+  EXPECT_EQ(ReadText(at("cruise.raw")), bytes);
+  // Another recording's copy stays where it is, and so does this one.
+  ASSERT_EQ(MoveCompanions(at("cruise.dat"), at("Marsolt.tmp")), SUCCESS);
+  WriteText(at("cruise.raw"), "another recording's");
+  EXPECT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), ERR_CANT_RENAME_FILE);
+  EXPECT_EQ(ReadText(at("cruise.raw")), "another recording's");
+  EXPECT_EQ(ReadText(at("Marsolt.raw")), bytes);
+
+  FollowSetAside(at("Marsolt.tmp"), at("aside.tmp"));
+  EXPECT_EQ(ReadText(at("aside.raw")), bytes);
+  RemoveCompanions(at("aside.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(at("aside.raw")));
 }
 
 }  // namespace
