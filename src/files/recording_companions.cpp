@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/status.h"
 #include "files/ancillary_file.h"
+#include "files/recording_metadata.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -27,7 +28,9 @@ bool RegularFile(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> CompanionPaths(const std::string& recording) { return {ancillary_file::PathFor(recording)}; }
+std::vector<std::string> CompanionPaths(const std::string& recording) {
+  return {ancillary_file::PathFor(recording), RecordingMetadata::PathFor(recording)};
+}
 
 int MoveCompanions(const std::string& from, const std::string& to) {
   const std::vector<std::string> sources = CompanionPaths(from);

@@ -1,7 +1,8 @@
 // The files that belong to a recording and follow it wherever it goes: named like its data file with
-// an extension of their own (today the ancillary file, ancillary_file.h). When the scratch recording
-// "Marsolt.tmp" is set aside, saved, cut after a crash or discarded, its companions are too, so that a
-// companion never stays behind to be taken for the next recording's.
+// an extension of their own (the ancillary file, ancillary_file.h, and the metadata file,
+// recording_metadata.h). When the scratch recording "Marsolt.tmp" is set aside, saved, cut after a
+// crash or discarded, its companions are too, so that a companion never stays behind to be taken for
+// the next recording's.
 #pragma once
 
 #include <string>

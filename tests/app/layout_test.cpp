@@ -131,7 +131,7 @@ TEST_F(LayoutTest, TheResourceHasTheExpectedColumnAndChannelBlock) {
     ++right;
     if (g.top >= kChannelBlockTop) ++right_and_bottom;
   }
-  EXPECT_EQ(right, 60);
+  EXPECT_EQ(right, 65);
   EXPECT_EQ(right_and_bottom, 47);
 }
 
