@@ -28,8 +28,13 @@ void AncillaryRun::Start(const std::string& meterPort, const std::string& record
 
 void AncillaryRun::Poll(double now) {
   if (!recorder_) return;
-  recorder_->Inputs().Poll(now, AncillaryInputs::UtcNow());
-  if (now >= nextShow_) Show(now);
+  AncillaryInputs& inputs = recorder_->Inputs();
+  inputs.Poll(now, AncillaryInputs::UtcNow());
+  // An input that went silent or came back is shown so at once, with what the notice line says.
+  const bool changed = inputs.GpsSilent() != gpsSilent_ || inputs.TsgSilent() != tsgSilent_;
+  gpsSilent_ = inputs.GpsSilent();
+  tsgSilent_ = inputs.TsgSilent();
+  if (changed || now >= nextShow_) Show(now);
 }
 
 void AncillaryRun::AddBin(int64_t binTime, double now, bool written) {

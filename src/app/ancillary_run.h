@@ -21,7 +21,8 @@ class Display;
 
 class AncillaryRun {
  public:
-  // The indicators are brought up to date this often.
+  // The indicators are brought up to date this often, and at once when an input goes silent or comes
+  // back.
   static constexpr double kShowEvery = 1.0;
 
   // Reads the settings; a run without an input set does nothing at all.
@@ -55,4 +56,6 @@ class AncillaryRun {
   std::unique_ptr<AncillaryRecorder> recorder_;
   AncillaryIndicators indicators_;
   double nextShow_ = 0.0;
+  bool gpsSilent_ = false;
+  bool tsgSilent_ = false;
 };

@@ -42,4 +42,26 @@ TEST(RecordingCompanions, FollowTheRecordingAndAreCutWithIt) {
   EXPECT_FALSE(std::filesystem::exists(at("aside.anc")));
 }
 
+// The metadata file goes with the ancillary file: both or neither.
+TEST(RecordingCompanions, TheMetadataFileGoesWithTheAncillaryFile) {
+  test_files::ScratchDir scratch("companions-meta-");
+  const auto at = [&](const char* name) { return (scratch.path() / name).string(); };
+  WriteText(at("Marsolt.anc"), "rows\n");
+  WriteText(at("Marsolt.meta"), "start\n");
+  WriteText(at("cruise.meta"), "another recording's\n");
+  EXPECT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), ERR_CANT_RENAME_FILE);
+  EXPECT_EQ(ReadText(at("Marsolt.anc")), "rows\n");
+  EXPECT_FALSE(std::filesystem::exists(at("cruise.anc")));
+  EXPECT_EQ(ReadText(at("cruise.meta")), "another recording's\n");
+
+  std::filesystem::remove(at("cruise.meta"));
+  ASSERT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), SUCCESS);
+  EXPECT_EQ(ReadText(at("cruise.anc")), "rows\n");
+  EXPECT_EQ(ReadText(at("cruise.meta")), "start\n");
+  EXPECT_FALSE(std::filesystem::exists(at("Marsolt.meta")));
+  RemoveCompanions(at("cruise.dat"));
+  EXPECT_FALSE(std::filesystem::exists(at("cruise.anc")));
+  EXPECT_FALSE(std::filesystem::exists(at("cruise.meta")));
+}
+
 }  // namespace
