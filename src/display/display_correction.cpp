@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/device_types.h"
 #include "core/main_panel.h"
 #include "core/source.h"
 #include "core/source_line.h"
@@ -128,7 +129,12 @@ bool DisplayCorrection::Prepare(Source& source, std::string* error) {
   ready_ = refused_ = false;
   if (show) {
     TraceLayout layout;
+    std::string port;
+    source.GetPortname(port);
     if (!WaterFeedSet(params, error)) {
+      refused_ = true;
+    } else if (params.temperatureSource == TemperatureSource::kAncillary && !IsPortName(port)) {
+      *error = "the thermosalinograph is read in a live run only";
       refused_ = true;
     } else if (DescribeTraces(source, &layout) != SUCCESS) {
       *error = "the source does not describe its traces";

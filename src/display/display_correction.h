@@ -46,7 +46,8 @@ class DisplayCorrection {
   // Whether `params` can be applied to `source`'s traces; false with the reason.
   static bool Check(Source& source, const CorrectionParams& params, std::string* error);
   // Makes the correction ready for a run of `source` (when it is on); false with the reason when the
-  // source cannot be corrected so, and the run then shows calibrated values, saying so.
+  // source cannot be corrected so (the thermosalinograph's water asked of a replay among them), and the
+  // run then shows calibrated values, saying so.
   bool Prepare(Source& source, std::string* error);
   // What the window shows of `record`: the record itself, or its corrected copy (valid until the next
   // call). A value that cannot be corrected (no temperature, a trace the meter left empty) is NaN.

@@ -124,6 +124,23 @@ TEST_F(DisplayCorrectionTest, CorrectsWithTheThermosalinographsWaterAndMissesWit
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isnan(stale.values[i])) << "stale water, " << i;
 }
 
+// A replay has no thermosalinograph: it shows its calibrated values, and the window says so.
+TEST_F(DisplayCorrectionTest, AReplayIsNotCorrectedWithTheThermosalinographsWater) {
+  ScratchProgramDir home;
+  AncillarySettings settings;
+  settings.tsgPort = "COM3";
+  ASSERT_TRUE(settings.WriteStartup());
+  struct Replay : TwoWavelengths {
+    Replay() { SetPortname("capture.raw"); }
+  } replay;
+  correction_.show = true;
+  correction_.params.temperatureSource = TemperatureSource::kAncillary;
+  std::string reason;
+  EXPECT_FALSE(correction_.Prepare(replay, &reason));
+  EXPECT_NE(reason.find("live run only"), std::string::npos) << reason;
+  EXPECT_EQ(Text(PANEL_CORRECTED), "Not corrected");
+}
+
 TEST_F(DisplayCorrectionTest, ASourceThatCannotBeCorrectedSoShowsItsCalibratedValuesAndSaysSo) {
   correction_.show = true;
   correction_.params.scattering = ScatteringMethod::kProportional;
