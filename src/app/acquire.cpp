@@ -27,6 +27,7 @@
 #include "marsolt_uir.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
+#include "platform/popup_loop.h"
 #include "platform/system.h"
 
 int sourceKind = 0;
@@ -439,24 +440,14 @@ int Acquire_Configure2(Display& display) {
   const bool running = display.running;
   if (running) SetCtrlAttribute(panel, ACQPANEL_BINSIZE, ATTR_DIMMED, 1);
 
-  InstallPopup(panel);
-  bool accepted = false;
-  for (bool done = false; !done;) {
-    int eventPanel = 0;
-    int control = 0;
-    if (!GetUserEvent(1, &eventPanel, &control)) {
-      done = true;  // nobody left to answer (a scripted session ran out of events): as Cancel
-    } else if (eventPanel != panel) {
-      continue;
-    } else if (control == ACQPANEL_OK) {
-      accepted = done = true;
-    } else if (control == ACQPANEL_CANCEL) {
-      done = true;
-    } else if (control == ACQPANEL_ALL || control == ACQPANEL_NONE) {
+  const bool accepted = RunPopup(panel, [&](int control) {
+    if (control == ACQPANEL_OK) return PopupStep::Accept;
+    if (control == ACQPANEL_CANCEL) return PopupStep::Cancel;
+    if (control == ACQPANEL_ALL || control == ACQPANEL_NONE) {
       for (int i = 0; i < items; ++i) CheckListItem(panel, ACQPANEL_TRACES, i, control == ACQPANEL_ALL ? 1 : 0);
     }
-  }
-  RemovePopup(panel);
+    return PopupStep::Stay;
+  });
 
   if (accepted) {
     int binsPerUpdate = 1;

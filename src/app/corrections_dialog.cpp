@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
+#include "platform/popup_loop.h"
 #include "platform/system.h"
 
 namespace {
@@ -90,32 +91,20 @@ int Corrections_Configure(Display& display) {
   if (panel < 0) return ERR_OUT_OF_MEMORY;
   Fill(panel, display.correction.params);
 
-  InstallPopup(panel);
-  bool accepted = false;
-  for (bool done = false; !done;) {
-    int eventPanel = 0;
-    int control = 0;
-    if (!GetUserEvent(1, &eventPanel, &control)) {
-      done = true;  // nobody left to answer (a scripted session ran out of events): as Cancel
-    } else if (eventPanel != panel) {
-      continue;
-    } else if (control == CORRPANEL_TSOURCE || control == CORRPANEL_METHOD) {
-      DimUnused(panel);
-    } else if (control == CORRPANEL_CANCEL) {
-      done = true;
-    } else if (control == CORRPANEL_OK) {
-      const CorrectionParams wanted = Read(panel);
-      std::string reason;
-      // While corrected values are shown, the new parameters must suit the source.
-      if (display.correction.show && !DisplayCorrection::Check(*source, wanted, &reason)) {
-        Refuse(reason);
-      } else {
-        display.correction.params = wanted;
-        accepted = done = true;
-      }
+  const bool accepted = RunPopup(panel, [&](int control) {
+    if (control == CORRPANEL_TSOURCE || control == CORRPANEL_METHOD) DimUnused(panel);
+    if (control == CORRPANEL_CANCEL) return PopupStep::Cancel;
+    if (control != CORRPANEL_OK) return PopupStep::Stay;
+    const CorrectionParams wanted = Read(panel);
+    std::string reason;
+    // While corrected values are shown, the new parameters must suit the source.
+    if (display.correction.show && !DisplayCorrection::Check(*source, wanted, &reason)) {
+      Refuse(reason);
+      return PopupStep::Stay;
     }
-  }
-  RemovePopup(panel);
+    display.correction.params = wanted;
+    return PopupStep::Accept;
+  });
   DiscardPanel(panel);
   if (!accepted) return ERR_CANCELLED;
   display.correction.ShowState();

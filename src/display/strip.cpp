@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
+#include "platform/popup_loop.h"
 
 namespace {
 
@@ -29,28 +30,19 @@ int Strip::UserConfigure() {
   SetCtrlVal(dialog, STRIPPANEL_YMIN, yMin);
   SetCtrlVal(dialog, STRIPPANEL_SPEED, scrollSpeed);
 
-  InstallPopup(dialog);
-  bool accepted = false;
   double newYMin = yMin, newYMax = yMax;
-  for (;;) {
-    int eventPanel = 0, eventControl = 0;
-    // No event to wait for (a scripted run without its user) ends the dialog as cancelled.
-    if (!GetUserEvent(1, &eventPanel, &eventControl)) break;
-    if (eventPanel != dialog) continue;
-    if (eventControl == STRIPPANEL_CANCEL) break;
-    if (eventControl != STRIPPANEL_OK) continue;
+  const bool accepted = RunPopup(dialog, [&](int control) {
+    if (control == STRIPPANEL_CANCEL) return PopupStep::Cancel;
+    if (control != STRIPPANEL_OK) return PopupStep::Stay;
     GetCtrlVal(dialog, STRIPPANEL_YMAX, &newYMax);
     GetCtrlVal(dialog, STRIPPANEL_YMIN, &newYMin);
-    if (newYMin < newYMax) {
-      accepted = true;
-      break;
-    }
+    if (newYMin < newYMax) return PopupStep::Accept;
     // The user corrects the range in the dialog, which stays open.
     MessagePopup("", "Ymax is not greater than\nYmin.");
-  }
+    return PopupStep::Stay;
+  });
   int newSpeed = scrollSpeed;
   if (accepted) GetCtrlVal(dialog, STRIPPANEL_SPEED, &newSpeed);
-  RemovePopup(dialog);
   DiscardPanel(dialog);
   if (!accepted) return ERR_CANCELLED;
 

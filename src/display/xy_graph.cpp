@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
+#include "platform/popup_loop.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ void DimSettingsFields(int dialog) {
   SetCtrlAttribute(dialog, XYPANEL_YDIVISIONS, ATTR_DIMMED, on != 0);
 }
 
-void CloseDialog(int dialog) {
-  RemovePopup(dialog);
-  DiscardPanel(dialog);
-}
-
 }  // namespace
 
 XYGraph::XYGraph(int panel, int control, int menuItem) : panel(panel), control(control), menuItem(menuItem) {}
@@ -60,25 +56,17 @@ int XYGraph::UserConfigure() {
   SetCtrlVal(dialog, XYPANEL_YDIVISIONS, yDivisions);
   DimSettingsFields(dialog);
 
-  InstallPopup(dialog);
-  bool accepted = false;
-  for (;;) {
-    int eventPanel = 0, eventControl = 0;
-    // No event to wait for (a scripted run without its user) ends the dialog as cancelled.
-    if (!GetUserEvent(1, &eventPanel, &eventControl)) break;
-    if (eventPanel != dialog) continue;
-    if (eventControl == XYPANEL_OK) {
-      accepted = true;
-      break;
-    }
-    if (eventControl == XYPANEL_CANCEL) break;
-    if (eventControl == XYPANEL_XAUTOSCALE || eventControl == XYPANEL_YAUTOSCALE || eventControl == XYPANEL_XAUTODIV ||
-        eventControl == XYPANEL_YAUTODIV) {
+  const bool accepted = RunPopup(dialog, [&](int control) {
+    if (control == XYPANEL_OK) return PopupStep::Accept;
+    if (control == XYPANEL_CANCEL) return PopupStep::Cancel;
+    if (control == XYPANEL_XAUTOSCALE || control == XYPANEL_YAUTOSCALE || control == XYPANEL_XAUTODIV ||
+        control == XYPANEL_YAUTODIV) {
       DimSettingsFields(dialog);
     }
-  }
+    return PopupStep::Stay;
+  });
   if (!accepted) {
-    CloseDialog(dialog);
+    DiscardPanel(dialog);
     return ERR_CANCELLED;
   }
 
@@ -92,7 +80,7 @@ int XYGraph::UserConfigure() {
     GetCtrlVal(dialog, XYPANEL_XMAX, &newXMax);
     if (!(newXMax > newXMin)) {
       MessagePopup("", "Xmax is not greater than\nXmin.");
-      CloseDialog(dialog);
+      DiscardPanel(dialog);
       return ERR_CANCELLED;
     }
   }
@@ -102,7 +90,7 @@ int XYGraph::UserConfigure() {
     // A reversed y range cannot be shown and would be dropped with all settings when read back.
     if (!(newYMax > newYMin)) {
       MessagePopup("", "Ymax is not greater than\nYmin.");
-      CloseDialog(dialog);
+      DiscardPanel(dialog);
       return ERR_CANCELLED;
     }
   }
@@ -111,7 +99,7 @@ int XYGraph::UserConfigure() {
   GetCtrlVal(dialog, XYPANEL_YAUTODIV, &newYAutoDivisions);
   GetCtrlVal(dialog, XYPANEL_XDIVISIONS, &newXDivisions);
   GetCtrlVal(dialog, XYPANEL_YDIVISIONS, &newYDivisions);
-  CloseDialog(dialog);
+  DiscardPanel(dialog);
 
   xMin = newXMin;
   xMax = newXMax;

@@ -10,6 +10,7 @@
 #include "input/raw_fil_port.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
+#include "platform/popup_loop.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
@@ -105,26 +106,17 @@ int RS232Port::PromptForPort(const std::string& description, std::string* name) 
   SetCtrlVal(panel, PORTPANEL_TEXT, "Read data for \"" + description + "\" from which source?");
   for (int n = 1; n <= 4; ++n) SetCtrlAttribute(panel, kPortButtons[n - 1], ATTR_DIMMED, !HWPort_Available(n));
 
-  InstallPopup(panel);
   std::string choice;
-  bool cancelled = false;
-  while (choice.empty() && !cancelled) {
-    int eventPanel = 0;
-    int control = 0;
-    // A platform that has no event to wait for (a scripted run) ends the dialog as cancelled.
-    if (!GetUserEvent(1, &eventPanel, &control)) {
-      cancelled = true;
-    } else if (eventPanel == panel) {
-      for (int n = 1; n <= 4; ++n) {
-        if (control == kPortButtons[n - 1]) choice = kPortNames[n - 1];
-      }
-      if (control == PORTPANEL_FILE) choice = "file";
-      if (control == PORTPANEL_CANCEL) cancelled = true;
+  const bool answered = RunPopup(panel, [&](int control) {
+    for (int n = 1; n <= 4; ++n) {
+      if (control == kPortButtons[n - 1]) choice = kPortNames[n - 1];
     }
-  }
-  RemovePopup(panel);
+    if (control == PORTPANEL_FILE) choice = "file";
+    if (!choice.empty()) return PopupStep::Accept;
+    return control == PORTPANEL_CANCEL ? PopupStep::Cancel : PopupStep::Stay;
+  });
   DiscardPanel(panel);
-  if (cancelled) return ERR_CANCELLED;
+  if (!answered) return ERR_CANCELLED;
 
   std::string chosen;
   if (!name) name = &chosen;
