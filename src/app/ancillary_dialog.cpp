@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
+#include "platform/popup_loop.h"
 #include "platform/system.h"
 
 namespace {
@@ -57,28 +58,15 @@ int Ancillary_Configure(Display& display) {
   if (panel < 0) return ERR_OUT_OF_MEMORY;
   Fill(panel, AncillaryForm::Of(AncillarySettings::ReadStartup()));
 
-  InstallPopup(panel);
   AncillarySettings wanted;
-  bool accepted = false;
-  for (bool done = false; !done;) {
-    int eventPanel = 0;
-    int control = 0;
-    if (!GetUserEvent(1, &eventPanel, &control)) {
-      done = true;  // nobody left to answer (a scripted session ran out of events): as Cancel
-    } else if (eventPanel != panel) {
-      continue;
-    } else if (control == ANCPANEL_CANCEL) {
-      done = true;
-    } else if (control == ANCPANEL_OK) {
-      std::string reason;
-      if (Read(panel).Read(MeterPort(display), &wanted, &reason)) {
-        accepted = done = true;
-      } else {
-        MessagePopup(kTitle, ("These settings cannot be used: " + reason + ".").c_str());
-      }
-    }
-  }
-  RemovePopup(panel);
+  const bool accepted = RunPopup(panel, [&](int control) {
+    if (control == ANCPANEL_CANCEL) return PopupStep::Cancel;
+    if (control != ANCPANEL_OK) return PopupStep::Stay;
+    std::string reason;
+    if (Read(panel).Read(MeterPort(display), &wanted, &reason)) return PopupStep::Accept;
+    MessagePopup(kTitle, ("These settings cannot be used: " + reason + ".").c_str());
+    return PopupStep::Stay;
+  });
   DiscardPanel(panel);
   if (!accepted) return ERR_CANCELLED;
   if (!wanted.WriteStartup()) {
