@@ -21,6 +21,11 @@ void MoveCompanionsBack(const std::string& from, const std::string& to);
 // recording that is no longer there is of no use, so one at `to` is replaced.
 void FollowSetAside(const std::string& from, const std::string& to);
 
+// Removes the companions beside `recording` when there is no recording there, and only those that
+// read as companions (a metadata file, an ancillary file): they belong to a recording deleted since,
+// and would stop a new one from being saved under its name. Files of any other kind stay.
+void RemoveOrphanCompanions(const std::string& recording);
+
 // Removes the companions of `recording` (a discarded recording, or one that is not there).
 void RemoveCompanions(const std::string& recording);
 

@@ -6,6 +6,8 @@
 
 #include "core/status.h"
 #include "files/ancillary_file.h"
+#include "files/ancillary_file_writer.h"
+#include "files/recording_metadata.h"
 #include "test_files_util.h"
 
 namespace {
@@ -62,6 +64,35 @@ TEST(RecordingCompanions, TheMetadataFileGoesWithTheAncillaryFile) {
   RemoveCompanions(at("cruise.dat"));
   EXPECT_FALSE(std::filesystem::exists(at("cruise.anc")));
   EXPECT_FALSE(std::filesystem::exists(at("cruise.meta")));
+}
+
+// Companions whose recording is gone belong to none: those that read as ours go, anything else stays,
+// and nothing goes while the recording is there.
+TEST(RecordingCompanions, OrphansThatReadAsCompanionsAreRemoved) {
+  test_files::ScratchDir scratch("companions-orphans-");
+  const auto at = [&](const char* name) { return (scratch.path() / name).string(); };
+  RecordingMetadata metadata;
+  metadata.startUtc = 1700000000;
+  ASSERT_EQ(metadata.Write(at("run.meta")), SUCCESS);
+  AncillaryFileWriter writer;
+  ASSERT_EQ(writer.Open(at("run.anc"), OutputMode::New, AncillaryHeader()), SUCCESS);
+  ASSERT_EQ(writer.Close(), SUCCESS);
+
+  WriteText(at("run.dat"), "the recording\n");
+  RemoveOrphanCompanions(at("run.dat"));
+  EXPECT_TRUE(std::filesystem::exists(at("run.meta")));
+  EXPECT_TRUE(std::filesystem::exists(at("run.anc")));
+
+  std::filesystem::remove(at("run.dat"));
+  RemoveOrphanCompanions(at("run.dat"));
+  EXPECT_FALSE(std::filesystem::exists(at("run.meta")));
+  EXPECT_FALSE(std::filesystem::exists(at("run.anc")));
+
+  WriteText(at("notes.meta"), "the user's notes\n");
+  WriteText(at("notes.anc"), "the user's table\n");
+  RemoveOrphanCompanions(at("notes.dat"));
+  EXPECT_EQ(ReadText(at("notes.meta")), "the user's notes\n");
+  EXPECT_EQ(ReadText(at("notes.anc")), "the user's table\n");
 }
 
 }  // namespace
