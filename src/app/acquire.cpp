@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
+#include "app/acquire_metadata.h"
 #include "app/layout.h"
 #include "app/live_run.h"
 #include "app/main_events.h"
 #include "app/raw_bytes_setting.h"
+#include "app/status_line.h"
 #include "core/device_types.h"
 #include "core/error.h"
 #include "core/main_panel.h"
@@ -372,6 +375,8 @@ void Acquire_Run(Display& display) {
     }
   }
   SetMouseCursor(Cursor::Busy);
+  // The notices of the last run stay until this one starts.
+  ClearNotice();
 
   Error_ClearFile();
   // The meter's bytes are taken from its reset on (at the end of InitPlot), as the recording's bins.
@@ -385,6 +390,7 @@ void Acquire_Run(Display& display) {
       return;
     }
   }
+  const std::time_t openedAt = std::time(nullptr);
   int result = display.InitPlot();
   if (result == ERR_CANT_OPEN_FILE && output) NoteOpenFailure(*output);
   // Another unit on the line than the configuration describes: its records would be computed with
@@ -413,6 +419,8 @@ void Acquire_Run(Display& display) {
   display.ShowStopButton();
 
   const bool live = !Acquire_IsReplay(*source);
+  // A replay's copy is no recording of the water: its title line says when it was replayed.
+  if (live && output && output->IsOpen()) Acquire_WriteMetadata(*source, *output, openedAt);
   display.running = true;
   if (live) {
     result = RunLive(display, *source, output, raw.get());

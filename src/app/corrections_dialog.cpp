@@ -16,7 +16,7 @@ namespace {
 
 // The rings' items, in their order in the resource file.
 constexpr TemperatureSource kTemperatureItems[] = {TemperatureSource::kNone, TemperatureSource::kFixed,
-                                                   TemperatureSource::kMeter};
+                                                   TemperatureSource::kMeter, TemperatureSource::kAncillary};
 constexpr ScatteringMethod kMethodItems[] = {ScatteringMethod::kNone, ScatteringMethod::kBaseline,
                                              ScatteringMethod::kFixed, ScatteringMethod::kProportional};
 
@@ -43,7 +43,9 @@ void DimUnused(int panel) {
   const TemperatureSource temperature = ItemAt(kTemperatureItems, source);
   const ScatteringMethod scattering = ItemAt(kMethodItems, method);
   Dim(panel, CORRPANEL_TEMP, temperature != TemperatureSource::kFixed);
-  Dim(panel, CORRPANEL_SALINITY, temperature == TemperatureSource::kNone);
+  // The thermosalinograph gives the salinity with the temperature.
+  Dim(panel, CORRPANEL_SALINITY,
+      temperature == TemperatureSource::kNone || temperature == TemperatureSource::kAncillary);
   Dim(panel, CORRPANEL_TREF, temperature == TemperatureSource::kNone);
   Dim(panel, CORRPANEL_REFWL,
       scattering != ScatteringMethod::kBaseline && scattering != ScatteringMethod::kProportional);

@@ -33,9 +33,10 @@ constexpr std::array xElement = {
     PANEL_VAL7,    PANEL_VAL8,           PANEL_VAL9,      PANEL_VAL10,     PANEL_VAL11,        PANEL_VAL12,
     PANEL_VAL13,   PANEL_VAL14,          PANEL_VAL15,     PANEL_VAL16,     PANEL_VAL17,        PANEL_VAL18,
     PANEL_VAL19,   PANEL_VAL20,          PANEL_CHANFRAME, PANEL_ZOOMFRAME, PANEL_DEPTHCAPTION, PANEL_DEPTH,
-    PANEL_EXTTEMP, PANEL_EXTTEMPCAPTION, PANEL_LOST,      PANEL_RECORDING, PANEL_DISKSPACE,   PANEL_LASTFRAME,
+    PANEL_EXTTEMP, PANEL_EXTTEMPCAPTION, PANEL_LOST,      PANEL_RECORDING, PANEL_DISKSPACE,    PANEL_LASTFRAME,
+    PANEL_NOTICE,  PANEL_ANCLAT,         PANEL_ANCLON,    PANEL_ANCTEMP,   PANEL_ANCSAL,
 };
-static_assert(xElement.size() == 60);
+static_assert(xElement.size() == 65);
 
 // The channel block at the foot of the column also follows the bottom edge; the readings at its
 // head stay level with the top of the graphs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/ancillary_run.h"
 #include "core/line_failure.h"
 #include "core/main_panel.h"
 #include "core/source.h"
@@ -39,6 +40,10 @@ LiveRun::LiveRun(Display& display, Source& source, DataFile* output)
       lastFrameClock_(TimeStr()),
       lastSync_(Timer()) {
   status_.Start(output ? output->Recording() : std::string(), Timer());
+  ancillary_ = std::make_unique<AncillaryRun>(display);
+  std::string port;
+  source.GetPortname(port);
+  ancillary_->Start(port, output && output->IsOpen() ? output->Recording() : std::string());
 }
 
 LiveRun::~LiveRun() = default;
@@ -46,6 +51,8 @@ LiveRun::~LiveRun() = default;
 int LiveRun::Pass() {
   if (passing_ || failure_ != SUCCESS) return failure_;
   passing_ = true;
+  // What the GPS and the thermosalinograph sent before these bins arrived is theirs.
+  ancillary_->Poll(Timer());
   for (int n = 0; n < kMostBinsPerPass && failure_ == SUCCESS; ++n) {
     if (lineDown_) {
       TryReopen(Timer());
@@ -72,6 +79,7 @@ int LiveRun::Pass() {
     lastSync_ = now;
     if (raw_) raw_->Sync();
     failure_ = output_->Sync();
+    ancillary_->Sync();
   }
   if (failure_ == SUCCESS) Tend(now);
   passing_ = false;
@@ -96,6 +104,8 @@ int LiveRun::Log() {
   if (raw_) raw_->Commit(false);
   if (output_) result = output_->WriteRecord(record);
   if (result != SUCCESS) return result;
+  // A lost bin gets no record line, and so no ancillary row.
+  ancillary_->AddBin(record.time, now, output_ && record.status != ERR_RECORD_LOST);
   if (record.status == SUCCESS) ++bins_;
   // With the meter's input more than three quarters full, bins are logged but not plotted until it
   // drains.
@@ -163,6 +173,7 @@ void LiveRun::ShowBanner(bool shown) {
 }
 
 void LiveRun::Finish() {
+  ancillary_->Finish();
   ShowBanner(false);
   status_.Finish();
 }

@@ -5,7 +5,8 @@
 // that failed (a pulled cable, a meter restarted on its pseudo-terminal) is opened again, with pauses
 // growing to a few seconds; when frames return, the run goes on appending to the same recording,
 // with the records the gap took counted as lost. Only Stop, or a failure that no resynchronisation
-// mends (the recording cannot be written, the configuration does not fit the meter), ends it.
+// mends (the recording cannot be written, the configuration does not fit the meter), ends it. The
+// GPS and the thermosalinograph of Settings > Ancillary inputs are read beside the meter (AncillaryRun).
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/status_line.h"
 #include "core/gap_bridge.h"
 
+class AncillaryRun;
 class DataFile;
 class Display;
 class Meter;
@@ -72,6 +74,8 @@ class LiveRun {
   std::unique_ptr<SourceLine> record_;
   GapBridge bridge_;
   StatusLine status_;
+  // The GPS and the thermosalinograph beside the meter (nothing when none is set).
+  std::unique_ptr<AncillaryRun> ancillary_;
   int failure_;
   bool passing_ = false;
   bool heard_ = false;

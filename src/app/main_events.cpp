@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/acquire.h"
+#include "app/ancillary_dialog.h"
 #include "app/corrections_dialog.h"
 #include "app/layout.h"
 #include "app/print_graph.h"
@@ -29,12 +30,12 @@ namespace {
 
 // Every item of the menu bar that a user can choose (separators and menus left out).
 constexpr int kMenuItems[] = {
-    MENUBAR_FILE_NEW,         MENUBAR_FILE_OPENDEVICE,  MENUBAR_FILE_OPENDATA,   MENUBAR_FILE_SAVEDATA,
-    MENUBAR_FILE_EDITCONFIG,  MENUBAR_FILE_EXIT,        MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
-    MENUBAR_GRAPH_STRIP,      MENUBAR_GRAPH_TEMP,       MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
-    MENUBAR_GRAPH_RECALL,     MENUBAR_GRAPH_SAVE,       MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
-    MENUBAR_SETTINGS_AXES,    MENUBAR_SETTINGS_ACQUIRE, MENUBAR_GRAPH_CORRECTED, MENUBAR_SETTINGS_CORRECTIONS,
-    MENUBAR_SETTINGS_RAWBYTES};
+    MENUBAR_FILE_NEW,          MENUBAR_FILE_OPENDEVICE,   MENUBAR_FILE_OPENDATA,   MENUBAR_FILE_SAVEDATA,
+    MENUBAR_FILE_EDITCONFIG,   MENUBAR_FILE_EXIT,         MENUBAR_GRAPH_DEPTH,     MENUBAR_GRAPH_XY,
+    MENUBAR_GRAPH_STRIP,       MENUBAR_GRAPH_TEMP,        MENUBAR_GRAPH_ACSPECT,   MENUBAR_GRAPH_SPECT,
+    MENUBAR_GRAPH_RECALL,      MENUBAR_GRAPH_SAVE,        MENUBAR_GRAPH_PRINT,     MENUBAR_SETTINGS_GRAPH,
+    MENUBAR_SETTINGS_AXES,     MENUBAR_SETTINGS_ACQUIRE,  MENUBAR_GRAPH_CORRECTED, MENUBAR_SETTINGS_CORRECTIONS,
+    MENUBAR_SETTINGS_RAWBYTES, MENUBAR_SETTINGS_ANCILLARY};
 
 // Longest sleep of an idle pass. Anything that comes to the window (a click, a key, a resize, a
 // redraw, bytes on the meter's line) ends it at once, so it only bounds how long a wake-up that
@@ -178,6 +179,8 @@ bool Menu_UsableDuringRun(int item) {
     case MENUBAR_FILE_EDITCONFIG:
     // What a recording keeps is set before its run starts.
     case MENUBAR_SETTINGS_RAWBYTES:
+    // A run reads the inputs it started with.
+    case MENUBAR_SETTINGS_ANCILLARY:
       return false;
     default:
       break;
@@ -282,6 +285,10 @@ void Menu_HandleEvent(int item, int* quit, Display& display, Source*& currentSou
       if (result != SUCCESS && result != ERR_CANCELLED) Error_Report(result);
       break;
     }
+    case MENUBAR_SETTINGS_ANCILLARY:
+      // Its failures are said in the dialog.
+      Ancillary_Configure(display);
+      break;
     default:
       if (item == diagnosticsItem && item > 0) RunDiagnostics(currentSource);
       break;

@@ -1,5 +1,6 @@
 #include "app/status_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +18,8 @@ constexpr double kRateAfter = 10.0;
 constexpr double kRefresh = 1.0;
 constexpr int kWarningRGB = 0xFF0000;
 constexpr int kPlainRGB = 0x000000;
+// Characters of a notice that fit its line beside the clock.
+constexpr std::size_t kNoticeFits = 36;
 
 std::string Printed(const char* format, double a, double b = 0.0) {
   char text[64];
@@ -75,6 +78,24 @@ std::string LastFrameText(bool any, double secondsAgo) {
 }
 
 std::string NoDataText(const std::string& clock) { return "No data from the meter since " + clock; }
+
+std::string NoticeText(const std::string& said) {
+  std::string text = said.substr(0, said.find("; "));
+  if (text.size() > kNoticeFits) {
+    const std::size_t cut = std::min(text.find(": "), text.find(" ("));
+    if (cut != std::string::npos) text.resize(cut);
+  }
+  return text;
+}
+
+void ShowNotice(const std::string& said) {
+  if (MainPanelID <= 0) return;
+  SetCtrlVal(MainPanelID, PANEL_NOTICE, TimeStr() + " " + NoticeText(said));
+}
+
+void ClearNotice() {
+  if (MainPanelID > 0) SetCtrlVal(MainPanelID, PANEL_NOTICE, "");
+}
 
 void StatusLine::Start(const std::string& recording, double now) {
   recording_ = recording;

@@ -1,7 +1,7 @@
 // The status lines of a live run, at the top of the main panel's right-hand column: what a user at
 // sea checks at a glance. The recording's file name, its size and bins; the room left on its disk,
 // with a warning when the disk would be full within a day at the rate the recording grows; how long
-// ago the meter's last frame came.
+// ago the meter's last frame came; the run's last notice.
 #pragma once
 
 #include <string>
@@ -19,6 +19,16 @@ std::string DiskText(long long freeBytes, double bytesPerSecond, bool* warning);
 std::string LastFrameText(bool any, double secondsAgo);
 // "No data from the meter since HH:MM:SS".
 std::string NoDataText(const std::string& clock);
+
+// The notice line under them: what a run has to say while it goes on (an ancillary input that went
+// silent or came back, a companion file that could not be written), as "HH:MM:SS text". It stays until
+// the next notice, or until the next run starts, so that a notice of the night is still there in the
+// morning.
+// A long message is cut to its first clause to fit the line ("GPS on COM2 went silent: no fix for 4 s
+// (nothing came); ..." -> "GPS on COM2 went silent").
+std::string NoticeText(const std::string& said);
+void ShowNotice(const std::string& said);
+void ClearNotice();
 
 // Keeps the status lines of one run up to date, at most once a second.
 class StatusLine {

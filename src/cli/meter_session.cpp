@@ -213,32 +213,11 @@ void MeterSession::NotePace() {
 
 void MeterSession::WriteMetadata(const std::string& port, OutputMode mode) {
   if (!file_) return;
-  const std::string path = RecordingMetadata::PathFor(output_);
   std::string date, time;
   file_->GetDate(date, time);
-  // The title line took the clock once while the file was opened: the second it shows is the start.
-  RecordingMetadata metadata;
-  bool found = false;
-  for (std::time_t t = openedAt_; t <= std::time(nullptr) && !found; ++t) {
-    RecordingMetadata::AtStart(t, MARSOLT_VERSION, port, device_, &metadata);
-    found = metadata.TitleDate() == date && metadata.TitleTime() == time;
-  }
-  if (!found) {
-    Warn(path + " not written: the computer's clock moved while the recording was started");
-    return;
-  }
-  // A metadata file left by an earlier recording under this name (its data file deleted since, or
-  // replaced with --force) belongs to none; any other file of that name is not ours to replace.
-  RecordingMetadata earlier;
-  if (mode == OutputMode::New && earlier.Read(path) == SUCCESS) mode = OutputMode::Replace;
-  int error = 0;
-  if (metadata.Write(path, mode, &error) != SUCCESS) {
-    Warn(path + " not written (" + (error != 0 ? OutputFileReason(error) : std::string("write failed")) +
-         "): exports of this recording will need --utc-offset");
-    return;
-  }
-  // On the disk with the data file's header, as everything a crash must not take.
-  if ((error = SyncPath(path)) != 0) Warn(path + " not put on the disk: " + OutputFileReason(error));
+  const std::string problem =
+      WriteRecordingMetadata(output_, date, time, openedAt_, MARSOLT_VERSION, port, device_, mode);
+  if (!problem.empty()) Warn(problem);
 }
 
 int MeterSession::OpenRaw(const OutputTarget& target, int port) {

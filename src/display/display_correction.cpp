@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/device_types.h"
 #include "core/main_panel.h"
 #include "core/source.h"
 #include "core/source_line.h"
 #include "core/status.h"
 #include "core/text_utils.h"
+#include "input/ancillary_settings.h"
 #include "marsolt_uir.h"
 #include "platform/platform.h"
 #include "platform/system.h"
@@ -54,6 +56,15 @@ std::string Number(double value) {
   return text;
 }
 
+// The water temperature from the thermosalinograph needs one to be set.
+bool WaterFeedSet(const CorrectionParams& params, std::string* error) {
+  if (params.temperatureSource != TemperatureSource::kAncillary || !AncillarySettings::ReadStartup().tsgPort.empty()) {
+    return true;
+  }
+  *error = "no thermosalinograph is set (Settings > Ancillary inputs...)";
+  return false;
+}
+
 }  // namespace
 
 DisplayCorrection::DisplayCorrection() = default;
@@ -78,11 +89,7 @@ void DisplayCorrection::Load(Source& source) {
   const std::string file = SettingsPath(source);
   const CorrectionParams defaults;
   TemperatureSource temperature = TemperatureSource::kNone;
-  // The window has no ancillary feed yet: a file that asks for one corrects nothing.
-  if (TemperatureSourceOfName(ReadKey(file, "Temperature"), &temperature) &&
-      temperature != TemperatureSource::kAncillary) {
-    params.temperatureSource = temperature;
-  }
+  if (TemperatureSourceOfName(ReadKey(file, "Temperature"), &temperature)) params.temperatureSource = temperature;
   params.temperature = ReadNumber(file, "FixedTemperature", defaults.temperature, -5.0, 60.0);
   params.salinity = ReadNumber(file, "Salinity", defaults.salinity, 0.0, 50.0);
   params.referenceTemperature = ReadNumber(file, "ReferenceTemperature", defaults.referenceTemperature, -5.0, 60.0);
@@ -107,6 +114,7 @@ int DisplayCorrection::Save(Source& source) const {
 }
 
 bool DisplayCorrection::Check(Source& source, const CorrectionParams& wanted, std::string* error) {
+  if (!WaterFeedSet(wanted, error)) return false;
   TraceLayout layout;
   const int status = DescribeTraces(source, &layout);
   if (status != SUCCESS) {
@@ -121,7 +129,14 @@ bool DisplayCorrection::Prepare(Source& source, std::string* error) {
   ready_ = refused_ = false;
   if (show) {
     TraceLayout layout;
-    if (DescribeTraces(source, &layout) != SUCCESS) {
+    std::string port;
+    source.GetPortname(port);
+    if (!WaterFeedSet(params, error)) {
+      refused_ = true;
+    } else if (params.temperatureSource == TemperatureSource::kAncillary && !IsPortName(port)) {
+      *error = "the thermosalinograph is read in a live run only";
+      refused_ = true;
+    } else if (DescribeTraces(source, &layout) != SUCCESS) {
       *error = "the source does not describe its traces";
       refused_ = true;
     } else if (!plan_.Prepare(layout, params, TsTable::Shipped(), error)) {
@@ -134,6 +149,7 @@ bool DisplayCorrection::Prepare(Source& source, std::string* error) {
       ready_ = scratch_ != nullptr;
     }
   }
+  waterKnown_ = false;
   ShowState();
   return !refused_;
 }
@@ -142,11 +158,21 @@ const SourceLine& DisplayCorrection::Shown(const SourceLine& record) {
   if (!show || !ready_ || record.count != scratch_->Capacity()) return record;
   SourceLine_Copy(record, *scratch_);
   double t = params.temperature;
+  double s = params.salinity;
   if (params.temperatureSource == TemperatureSource::kMeter) {
     t = record.extTemp == SOURCE_NO_TEMP ? std::numeric_limits<double>::quiet_NaN() : record.extTemp;
+  } else if (params.temperatureSource == TemperatureSource::kAncillary) {
+    t = waterKnown_ ? waterTemperature_ : std::numeric_limits<double>::quiet_NaN();
+    if (waterKnown_ && std::isfinite(waterSalinity_)) s = waterSalinity_;
   }
-  plan_.Apply(record.values.data(), t, params.salinity, scratch_->values.data(), ts_.data(), cAtA_.data());
+  plan_.Apply(record.values.data(), t, s, scratch_->values.data(), ts_.data(), cAtA_.data());
   return *scratch_;
+}
+
+void DisplayCorrection::SetWater(bool known, double temperature, double salinity) {
+  waterKnown_ = known && std::isfinite(temperature);
+  waterTemperature_ = temperature;
+  waterSalinity_ = salinity;
 }
 
 void DisplayCorrection::ShowState() const {

@@ -8,7 +8,8 @@
 // source's file: its name with the extension "COR" (meter.dev -> meter.COR, next to meter.RTC), a
 // private-profile (INI) file, section [Corrections]:
 //   Show=0|1                      "Corrected values" checked
-//   Temperature=none|fixed|meter  where the water temperature comes from
+//   Temperature=none|fixed|meter|ancillary  where the water temperature comes from (ancillary: the
+//                                 thermosalinograph of Settings > Ancillary inputs, in a live run)
 //   FixedTemperature=T            degrees C, for "fixed"
 //   Salinity=S                    PSU
 //   ReferenceTemperature=T        T_ref, the water temperature of the pure-water calibration
@@ -45,11 +46,16 @@ class DisplayCorrection {
   // Whether `params` can be applied to `source`'s traces; false with the reason.
   static bool Check(Source& source, const CorrectionParams& params, std::string* error);
   // Makes the correction ready for a run of `source` (when it is on); false with the reason when the
-  // source cannot be corrected so, and the run then shows calibrated values, saying so.
+  // source cannot be corrected so (the thermosalinograph's water asked of a replay among them), and the
+  // run then shows calibrated values, saying so.
   bool Prepare(Source& source, std::string* error);
   // What the window shows of `record`: the record itself, or its corrected copy (valid until the next
   // call). A value that cannot be corrected (no temperature, a trace the meter left empty) is NaN.
   const SourceLine& Shown(const SourceLine& record);
+  // The water of the records that follow, when the temperature comes from the thermosalinograph: its
+  // temperature and salinity at the record's time, or none (`known` false: stale or missing), which
+  // makes every corrected value missing, as `process --ancillary` does for records without water.
+  void SetWater(bool known, double temperature, double salinity);
   // The menu check and the captions after a change.
   void ShowState() const;
 
@@ -62,4 +68,7 @@ class DisplayCorrection {
   CorrectionPlan plan_;
   std::unique_ptr<SourceLine> scratch_;
   std::vector<double> ts_, cAtA_;
+  bool waterKnown_ = false;
+  double waterTemperature_ = 0.0;
+  double waterSalinity_ = 0.0;
 };

@@ -286,6 +286,9 @@ int DataFile::Save() {
     }
     // The files that belonged to the recording written over go with it.
     RemoveCompanions(path);
+  } else {
+    // So do those of a recording deleted since: they belong to none.
+    RemoveOrphanCompanions(path);
   }
   return SaveAs(path);
 }

@@ -10,7 +10,9 @@
 #include "core/error.h"
 #include "core/status.h"
 #include "files/ancillary_file.h"
+#include "files/ancillary_file_reader.h"
 #include "files/raw_copy.h"
+#include "files/recording_metadata.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -29,7 +31,20 @@ bool RegularFile(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> CompanionPaths(const std::string& recording) {
-  return {ancillary_file::PathFor(recording), RawCopy::PathFor(recording)};
+  return {ancillary_file::PathFor(recording), RecordingMetadata::PathFor(recording), RawCopy::PathFor(recording)};
+}
+
+void RemoveOrphanCompanions(const std::string& recording) {
+  if (Present(recording)) return;
+  const std::string anc = ancillary_file::PathFor(recording);
+  AncillaryFileReader reader;
+  if (RegularFile(anc) && reader.Open(anc) == SUCCESS) {
+    reader.Close();
+    ::unlink(anc.c_str());
+  }
+  const std::string meta = RecordingMetadata::PathFor(recording);
+  RecordingMetadata metadata;
+  if (RegularFile(meta) && metadata.Read(meta) == SUCCESS) ::unlink(meta.c_str());
 }
 
 int MoveCompanions(const std::string& from, const std::string& to) {

@@ -206,3 +206,27 @@ int RecordingMetadata::Read(const std::string& path) {
   text << in.rdbuf();
   return Parse(text.str());
 }
+
+std::string WriteRecordingMetadata(const std::string& dataPath, const std::string& titleDate,
+                                   const std::string& titleTime, std::time_t openedAt, const std::string& version,
+                                   const std::string& port, const std::string& configPath, OutputMode mode) {
+  const std::string path = RecordingMetadata::PathFor(dataPath);
+  // The title line took the clock once while the file was opened: the second it shows is the start.
+  RecordingMetadata metadata;
+  bool found = false;
+  for (std::time_t t = openedAt; t <= std::time(nullptr) && !found; ++t) {
+    RecordingMetadata::AtStart(t, version, port, configPath, &metadata);
+    found = metadata.TitleDate() == titleDate && metadata.TitleTime() == titleTime;
+  }
+  if (!found) return path + " not written: the computer's clock moved while the recording was started";
+  RecordingMetadata earlier;
+  if (mode == OutputMode::New && earlier.Read(path) == SUCCESS) mode = OutputMode::Replace;
+  int error = 0;
+  if (metadata.Write(path, mode, &error) != SUCCESS) {
+    return path + " not written (" + (error != 0 ? OutputFileReason(error) : std::string("write failed")) +
+           "): exports of this recording will need --utc-offset";
+  }
+  // On the disk with the data file's header, as everything a crash must not take.
+  if ((error = SyncPath(path)) != 0) return path + " not put on the disk: " + OutputFileReason(error);
+  return "";
+}

@@ -74,6 +74,15 @@ class RecordingMetadata {
   int Read(const std::string& path);
 };
 
+// Writes the metadata file of the recording just started at `dataPath`, whose title line shows the local
+// `titleDate` ("MM-DD-YYYY") and `titleTime` ("HH:MM:SS"), taken at or after `openedAt`, and puts it on
+// the disk. A metadata file left there by an earlier recording under this name is replaced even with
+// OutputMode::New (it belongs to no recording now); any other file of that name is not. "" when written,
+// else what went wrong, naming the file, for the recording to go on without it.
+std::string WriteRecordingMetadata(const std::string& dataPath, const std::string& titleDate,
+                                   const std::string& titleTime, std::time_t openedAt, const std::string& version,
+                                   const std::string& port, const std::string& configPath, OutputMode mode);
+
 // "+HH:MM" / "-HH:MM" of an offset in minutes, and the reverse (false for anything else, or an offset
 // beyond RecordingMetadata::kMaxOffsetMinutes).
 std::string FormatUtcOffset(int minutes);

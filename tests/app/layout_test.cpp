@@ -131,7 +131,7 @@ TEST_F(LayoutTest, TheResourceHasTheExpectedColumnAndChannelBlock) {
     ++right;
     if (g.top >= kChannelBlockTop) ++right_and_bottom;
   }
-  EXPECT_EQ(right, 60);
+  EXPECT_EQ(right, 65);
   EXPECT_EQ(right_and_bottom, 47);
 }
 
@@ -150,7 +150,9 @@ TEST_F(LayoutTest, GrowingBy100By50MovesTheColumnAndTheChannelBlock) {
       {"channel value", PANEL_VAL20, {268, 1050, 18, 134}},
       {"zoom frame", PANEL_ZOOMFRAME, {694, 880, 48, 316}},
       {"date", PANEL_DATE, {82, 884, 18, 96}},
-      {"lost", PANEL_LOST, {170, 884, 18, 308}},
+      {"lost", PANEL_LOST, {170, 884, 18, 158}},
+      {"latitude", PANEL_ANCLAT, {108, 1046, 18, 146}},
+      {"notice", PANEL_NOTICE, {58, 884, 18, 308}},
       {"Start/Stop", PANEL_STARTSTOP, {8, 8, 40, 150}},
       {"replay pace", PANEL_PACE, {52, 8, 22, 150}},
       {"title", PANEL_TITLE, {12, 174, 20, 494}},

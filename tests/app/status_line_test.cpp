@@ -43,4 +43,21 @@ TEST(StatusLine, TheDiskIsWarnedAboutWhenItWouldFillWithinADay) {
   }
 }
 
+TEST(StatusLine, ANoticeIsCutToItsFirstClauseWhenItWouldNotFit) {
+  struct Case {
+    const char* said;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"GPS on COM2 went silent: no fix for 4 s (nothing came); logging goes on without it", "GPS on COM2 went silent"},
+      {"thermosalinograph on COM3 is back: readings again", "thermosalinograph on COM3 is back"},
+      {"GPS on COM2: fixes come in", "GPS on COM2: fixes come in"},
+      {"thermosalinograph on COM3 cannot be opened (COM3 cannot be opened); logging goes on without it, and "
+       "it is tried again",
+       "thermosalinograph on COM3 cannot be opened"},
+      {"Marsolt.anc: File exists", "Marsolt.anc: File exists"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoticeText(c.said), c.shown) << c.said;
+}
+
 }  // namespace

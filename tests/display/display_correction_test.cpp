@@ -6,7 +6,9 @@
 
 #include "core/source_line.h"
 #include "display_info_test_util.h"
+#include "input/ancillary_settings.h"
 #include "processing/ts_table.h"
+#include "pty_pair.h"
 
 namespace display_info_test {
 namespace {
@@ -84,6 +86,59 @@ TEST_F(DisplayCorrectionTest, CorrectsACopyWithTheMetersTemperature) {
   // No reading of the water's temperature: nothing can be corrected.
   const SourceLine& without = correction_.Shown(*Record(SOURCE_NO_TEMP));
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isnan(without.values[i])) << i;
+}
+
+// The water of each bin from the thermosalinograph: its temperature and salinity while fresh; none
+// (stale or missing) makes every corrected value missing, as process --ancillary does.
+TEST_F(DisplayCorrectionTest, CorrectsWithTheThermosalinographsWaterAndMissesWithoutIt) {
+  ScratchProgramDir home;
+  correction_.show = true;
+  correction_.params.temperatureSource = TemperatureSource::kAncillary;
+  correction_.params.referenceTemperature = 20.0;
+  correction_.params.salinity = 0.0;
+  std::string reason;
+  // Not before a thermosalinograph is set.
+  EXPECT_FALSE(DisplayCorrection::Check(source_, correction_.params, &reason));
+  EXPECT_NE(reason.find("no thermosalinograph is set"), std::string::npos) << reason;
+  EXPECT_FALSE(correction_.Prepare(source_, &reason));
+  EXPECT_EQ(Text(PANEL_CORRECTED), "Not corrected");
+  AncillarySettings settings;
+  settings.tsgPort = "COM3";
+  ASSERT_TRUE(settings.WriteStartup());
+  ASSERT_TRUE(correction_.Prepare(source_, &reason)) << reason;
+
+  auto record = Record(SOURCE_NO_TEMP);
+  const SourceLine& before = correction_.Shown(*record);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isnan(before.values[i])) << "no water yet, " << i;
+
+  correction_.SetWater(true, 25.0, 35.0);
+  TsCoefficients at440;
+  std::string error;
+  ASSERT_TRUE(TsTable::Shipped().At(440.0, &at440, &error));
+  const SourceLine& shown = correction_.Shown(*record);
+  EXPECT_NEAR(shown.values[0], 0.30 - (at440.psiT * 5.0 + at440.psiSa * 35.0), 1e-12);
+  EXPECT_NEAR(shown.values[1], 0.80 - (at440.psiT * 5.0 + at440.psiSc * 35.0), 1e-12);
+
+  correction_.SetWater(false, 25.0, 35.0);
+  const SourceLine& stale = correction_.Shown(*record);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isnan(stale.values[i])) << "stale water, " << i;
+}
+
+// A replay has no thermosalinograph: it shows its calibrated values, and the window says so.
+TEST_F(DisplayCorrectionTest, AReplayIsNotCorrectedWithTheThermosalinographsWater) {
+  ScratchProgramDir home;
+  AncillarySettings settings;
+  settings.tsgPort = "COM3";
+  ASSERT_TRUE(settings.WriteStartup());
+  struct Replay : TwoWavelengths {
+    Replay() { SetPortname("capture.raw"); }
+  } replay;
+  correction_.show = true;
+  correction_.params.temperatureSource = TemperatureSource::kAncillary;
+  std::string reason;
+  EXPECT_FALSE(correction_.Prepare(replay, &reason));
+  EXPECT_NE(reason.find("live run only"), std::string::npos) << reason;
+  EXPECT_EQ(Text(PANEL_CORRECTED), "Not corrected");
 }
 
 TEST_F(DisplayCorrectionTest, ASourceThatCannotBeCorrectedSoShowsItsCalibratedValuesAndSaysSo) {

@@ -6,7 +6,9 @@
 
 #include "core/status.h"
 #include "files/ancillary_file.h"
+#include "files/ancillary_file_writer.h"
 #include "files/raw_copy.h"
+#include "files/recording_metadata.h"
 #include "test_files_util.h"
 
 namespace {
@@ -74,6 +76,57 @@ TEST(RecordingCompanions, TheRawBytesFollowTheRecordingWhole) {
   EXPECT_EQ(ReadText(at("aside.raw")), bytes);
   RemoveCompanions(at("aside.tmp"));
   EXPECT_FALSE(std::filesystem::exists(at("aside.raw")));
+}
+
+// The metadata file goes with the ancillary file: both or neither.
+TEST(RecordingCompanions, TheMetadataFileGoesWithTheAncillaryFile) {
+  test_files::ScratchDir scratch("companions-meta-");
+  const auto at = [&](const char* name) { return (scratch.path() / name).string(); };
+  WriteText(at("Marsolt.anc"), "rows\n");
+  WriteText(at("Marsolt.meta"), "start\n");
+  WriteText(at("cruise.meta"), "another recording's\n");
+  EXPECT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), ERR_CANT_RENAME_FILE);
+  EXPECT_EQ(ReadText(at("Marsolt.anc")), "rows\n");
+  EXPECT_FALSE(std::filesystem::exists(at("cruise.anc")));
+  EXPECT_EQ(ReadText(at("cruise.meta")), "another recording's\n");
+
+  std::filesystem::remove(at("cruise.meta"));
+  ASSERT_EQ(MoveCompanions(at("Marsolt.tmp"), at("cruise.dat")), SUCCESS);
+  EXPECT_EQ(ReadText(at("cruise.anc")), "rows\n");
+  EXPECT_EQ(ReadText(at("cruise.meta")), "start\n");
+  EXPECT_FALSE(std::filesystem::exists(at("Marsolt.meta")));
+  RemoveCompanions(at("cruise.dat"));
+  EXPECT_FALSE(std::filesystem::exists(at("cruise.anc")));
+  EXPECT_FALSE(std::filesystem::exists(at("cruise.meta")));
+}
+
+// Companions whose recording is gone belong to none: those that read as ours go, anything else stays,
+// and nothing goes while the recording is there.
+TEST(RecordingCompanions, OrphansThatReadAsCompanionsAreRemoved) {
+  test_files::ScratchDir scratch("companions-orphans-");
+  const auto at = [&](const char* name) { return (scratch.path() / name).string(); };
+  RecordingMetadata metadata;
+  metadata.startUtc = 1700000000;
+  ASSERT_EQ(metadata.Write(at("run.meta")), SUCCESS);
+  AncillaryFileWriter writer;
+  ASSERT_EQ(writer.Open(at("run.anc"), OutputMode::New, AncillaryHeader()), SUCCESS);
+  ASSERT_EQ(writer.Close(), SUCCESS);
+
+  WriteText(at("run.dat"), "the recording\n");
+  RemoveOrphanCompanions(at("run.dat"));
+  EXPECT_TRUE(std::filesystem::exists(at("run.meta")));
+  EXPECT_TRUE(std::filesystem::exists(at("run.anc")));
+
+  std::filesystem::remove(at("run.dat"));
+  RemoveOrphanCompanions(at("run.dat"));
+  EXPECT_FALSE(std::filesystem::exists(at("run.meta")));
+  EXPECT_FALSE(std::filesystem::exists(at("run.anc")));
+
+  WriteText(at("notes.meta"), "the user's notes\n");
+  WriteText(at("notes.anc"), "the user's table\n");
+  RemoveOrphanCompanions(at("notes.dat"));
+  EXPECT_EQ(ReadText(at("notes.meta")), "the user's notes\n");
+  EXPECT_EQ(ReadText(at("notes.anc")), "the user's table\n");
 }
 
 }  // namespace
