@@ -85,6 +85,8 @@ class QtBackend : public UiBackend {
 
   int PlotXY(int panel, int control, const double* x, const double* y, int count, const PlotStyle& style,
              int color) override;
+  int PlotSegments(int panel, int control, const PlotSegment* segments, int count, double y0, double y1,
+                   int* plotted) override;
   int DeleteGraphPlot(int panel, int control, int plot, int refresh) override;
   int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin,
                    double ymax) override;
