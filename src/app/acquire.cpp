@@ -279,7 +279,9 @@ int RunReplay(Display& display, Source& sourceRef, DataFile* output, SourceLine&
   };
   result = SUCCESS;
   while (!stopped && result == SUCCESS) {
-    double t0 = Timer();
+    // The silence before this record is timed from the first look that found nothing: a record that
+    // is there at once costs no reading of the clock.
+    double t0 = -1.0;
     do {
       if (const int synced = syncDue(); synced != SUCCESS) {
         result = synced;
@@ -299,7 +301,9 @@ int RunReplay(Display& display, Source& sourceRef, DataFile* output, SourceLine&
         continue;
       }
       result = source->CanRead() == 0 ? ERR_NO_DATA : source->Read(*record);
-      if (result == ERR_NO_DATA && SecondsSince(t0) > timeout) {
+      if (result == ERR_NO_DATA && t0 < 0.0) {
+        t0 = Timer();
+      } else if (result == ERR_NO_DATA && SecondsSince(t0) > timeout) {
         stopped = true;
         result = ERR_TIMED_OUT;
       }

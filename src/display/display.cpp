@@ -313,7 +313,8 @@ int Display::InitPlot() {
 
 int Display::Plot(const SourceLine* record) {
   if (!source || !record) return DISPLAY_ERR_PLOT;
-  const double now = Timer();
+  // Read for every bin, and only compared with the once-a-second update below.
+  const double now = CoarseTimer();
 
   if (record->status == SUCCESS) {
     lastTime = record->time;

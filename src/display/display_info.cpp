@@ -11,8 +11,10 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/fixed_format.h"
 #include "core/main_panel.h"
 #include "core/source.h"
 #include "display/display.h"
@@ -89,6 +91,20 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
   va_end(again);
   return text;
 }
+
+// "%<width>.<decimals>lf" of `value`, NUL-ended, in `text`: the values are shown many times a second in
+// a fast replay, where printf's cost would show.
+struct FixedText {
+  FixedText(double value, int width, int decimals) {
+    char digits[kFixedTextMax];
+    const auto length = static_cast<std::size_t>(WriteFixed(digits, value, decimals) - digits);
+    const std::size_t pad = length < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - length : 0;
+    std::memset(text, ' ', pad);
+    std::memcpy(text + pad, digits, length);
+    text[pad + length] = '\0';
+  }
+  char text[kFixedTextMax + 16];
+};
 
 bool AcSpectrumShown(const Display& display) { return display.current && display.current->GetType() == GRAPH_SPECT2; }
 
@@ -201,7 +217,7 @@ void Display::UpdateDepth(const char* text) {
 void Display::UpdateValue(int channel, double value) {
   if (channel < 0 || channel >= kChannels) return;
   // A corrected value that could not be made is not a number: nothing is shown for it.
-  SetText(kChannelValues[channel], std::isfinite(value) ? Format("%8.4lf", value) : std::string());
+  SetCtrlVal(MainPanelID, kChannelValues[channel], std::isfinite(value) ? FixedText(value, 8, 4).text : "");
 }
 
 void Display::UpdateLabel(int channel, const char* text, int rgb) {
@@ -225,8 +241,8 @@ void UpdateValues(Display& display, int count, const int* shown, const int* chan
       if (shown[i]) display.UpdateValue(channelSlot[i], values[i]);
     }
   }
-  display.UpdateTemp(Format("%6.1lf", intTemp).c_str(), Format("%6.1lf", extTemp).c_str());
-  if (HasDepth(display)) display.UpdateDepth(Format("%7.2lf", depth).c_str());
+  display.UpdateTemp(FixedText(intTemp, 6, 1).text, FixedText(extTemp, 6, 1).text);
+  if (HasDepth(display)) display.UpdateDepth(FixedText(depth, 7, 2).text);
 }
 
 void UpdateTimeDate(Display& /*display*/, const char* title, const char* date, const char* time, const char* elapsed) {

@@ -241,21 +241,31 @@ int XYGraph::Plot(Display& display, const SourceLine& line) {
   if (display.selectedCount >= 1 && display.pendingBins == display.binsPerUpdate) {
     currentY = CalcY(display, line);
     if (firstPoint) lastY = currentY;
+    int count = 0;
     for (int i = 0; i < n; ++i) {
       if (!display.selected[i]) continue;
       sumX[i] /= display.pendingBins;
       if (firstPoint) lastX[i] = sumX[i];
-      const double x[2] = {lastX[i], sumX[i]};
-      const double y[2] = {lastY, currentY};
-      const int rgb = TraceRGB(display.colors[i]);
-      last = PlotXY(panel, control, x, y, 2, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0, rgb);
+      segments[static_cast<std::size_t>(count++)] = PlotSegment{lastX[i], sumX[i], TraceRGB(display.colors[i])};
+      lastX[i] = sumX[i];
+      sumX[i] = 0.0;
+    }
+    // The bin's segments go to the control together; one that fails is dealt with alone, as if plotted
+    // on its own, and the rest go on after it.
+    for (int from = 0; from < count;) {
+      int plotted = 0;
+      last = PlotSegments(panel, control, segments.data() + from, count - from, lastY, currentY, &plotted);
+      from += plotted;
+      if (from == count) break;
+      const PlotSegment& failed = segments[static_cast<std::size_t>(from)];
       if (last == UIE_NO_MEMORY) {
         // The control is full: start it afresh and draw this segment again.
         DeletePlots();
-        last = PlotXY(panel, control, x, y, 2, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0, rgb);
+        const double x[2] = {failed.x0, failed.x1};
+        const double y[2] = {lastY, currentY};
+        last = PlotXY(panel, control, x, y, 2, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0, failed.color);
       }
-      lastX[i] = sumX[i];
-      sumX[i] = 0.0;
+      ++from;
     }
     firstPoint = false;
     lastY = currentY;

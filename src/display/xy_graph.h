@@ -12,6 +12,7 @@
 #include <array>
 
 #include "display/graph.h"
+#include "platform/platform.h"
 
 class XYGraph : public Graph {
  public:
@@ -54,6 +55,8 @@ class XYGraph : public Graph {
   // Plotting state of a run: per trace the x of the last point plotted and the running sum since.
   std::array<double, kGraphMaxTraces> lastX{};
   std::array<double, kGraphMaxTraces> sumX{};
+  // The bin's segments, as they go to the control: kept here, so that plotting allocates nothing.
+  std::array<PlotSegment, kGraphMaxTraces> segments{};
   double lastY = 0.0;
   double currentY = 0.0;
   bool firstPoint = true;  // the next plotted point is the first since InitPlot

@@ -105,6 +105,22 @@ int PlotXY(int panel, int control, const double* x, const double* y, int count, 
            int lineStyle, int pointFrequency, int color) {
   return Ui().PlotXY(panel, control, x, y, count, PlotStyle{plotStyle, pointStyle, lineStyle, pointFrequency}, color);
 }
+int PlotSegments(int panel, int control, const PlotSegment* segments, int count, double y0, double y1, int* plotted) {
+  return Ui().PlotSegments(panel, control, segments, count, y0, y1, plotted);
+}
+int UiBackend::PlotSegments(int panel, int control, const PlotSegment* segments, int count, double y0, double y1,
+                            int* plotted) {
+  int done = 0;
+  int last = UIE_BAD_INDEX;
+  const double y[2] = {y0, y1};
+  for (; done < count; ++done) {
+    const double x[2] = {segments[done].x0, segments[done].x1};
+    last = PlotXY(panel, control, x, y, 2, PlotStyle{}, segments[done].color);
+    if (last < 0) break;
+  }
+  if (plotted) *plotted = done;
+  return last;
+}
 int PlotXY(int panel, int control, const double* x, const double* y, int count, int color) {
   return Ui().PlotXY(panel, control, x, y, count, PlotStyle{}, color);
 }

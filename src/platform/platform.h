@@ -89,6 +89,12 @@ struct PlotStyle {
   bool operator==(const PlotStyle&) const = default;
 };
 
+// One segment of PlotSegments: a thin solid line from x0 to x1 (at the batch's two y) in `color`.
+struct PlotSegment {
+  double x0, x1;
+  int color;
+};
+
 // Control kinds of the resource file.
 enum class CtrlKind {
   Command,     // push button
@@ -182,6 +188,12 @@ class UiBackend {
   virtual int PlotXY(int panel, int control, const double* x, const double* y, int count, const PlotStyle& style,
                      int color) = 0;
   virtual int DeleteGraphPlot(int panel, int control, int plot, int refresh) = 0;
+  // Plots `count` two-point thin solid lines, each from (x0, y0) to (x1, y1), in order, as that many
+  // PlotXY calls would; stops at the first that fails. *plotted gets how many were plotted; the result
+  // is the last one's handle, or the failure. A graph's traces for one bin go in one call: the
+  // control's own work is done once for them all.
+  virtual int PlotSegments(int panel, int control, const PlotSegment* segments, int count, double y0, double y1,
+                           int* plotted);
   // Each axis gets its mode (VAL_NO_CHANGE, VAL_MANUAL, VAL_AUTOSCALE, VAL_LOCK); a manual range needs
   // max > min (UIE_BAD_RANGE). A strip chart's x axis follows its points: only VAL_NO_CHANGE is taken.
   virtual int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin,
@@ -271,6 +283,7 @@ int PlotXY(int panel, int control, const double* x, const double* y, int count, 
 // A thin solid line without marks.
 int PlotXY(int panel, int control, const double* x, const double* y, int count, int color);
 int DeleteGraphPlot(int panel, int control, int plot, int refresh);
+int PlotSegments(int panel, int control, const PlotSegment* segments, int count, double y0, double y1, int* plotted);
 int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin, double ymax);
 int SetAxisLabels(int panel, int control, const char* xname, const char* yname);
 int RefreshGraph(int panel, int control);

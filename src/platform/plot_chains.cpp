@@ -123,6 +123,54 @@ bool PlotChains::Offer(int handle, const double* x, const double* y, int count, 
   return false;
 }
 
+bool PlotChains::OfferRow(int firstHandle, const double* x0, const double* x1, const std::uint32_t* colors, int count,
+                          double y0, double y1) {
+  const std::size_t n = open_.size();
+  if (count < 1 || n < static_cast<std::size_t>(count) || !std::isfinite(y0) || !std::isfinite(y1) || !(y1 >= y0)) {
+    return false;
+  }
+  // The chain Offer would match the first segment with; each further one it would match with the open
+  // chain after the one before (the first it looks at), if that one goes on there.
+  std::size_t start = n;
+  for (std::size_t k = 0; k < n && start == n; ++k) {
+    const std::size_t i = (predicted_ + k) % n;
+    const Chain& chain = chains_[static_cast<std::size_t>(open_[i])];
+    if (chain.color == colors[0] && Same(chain.lastX, x0[0]) && Same(chain.lastY, y0)) start = i;
+  }
+  if (start == n) return false;
+  const int group = chains_[static_cast<std::size_t>(open_[start])].group;
+  Group& rows = groups_[static_cast<std::size_t>(group)];
+  const std::int64_t end = rows.keys.EndRow();
+  for (int k = 0; k < count; ++k) {
+    std::size_t i = start + static_cast<std::size_t>(k);
+    if (i >= n) i -= n;
+    const Chain& chain = chains_[static_cast<std::size_t>(open_[i])];
+    if (chain.group != group || chain.values.EndRow() != end || chain.color != colors[k] || !Same(chain.lastX, x0[k]) ||
+        !Same(chain.lastY, y0) || !std::isfinite(x0[k]) || !std::isfinite(x1[k])) {
+      return false;
+    }
+  }
+  rows.keys.Append(y1);
+  rows.newest = y1;
+  for (int k = 0; k < count; ++k) {
+    std::size_t i = start + static_cast<std::size_t>(k);
+    if (i >= n) i -= n;
+    Chain& chain = chains_[static_cast<std::size_t>(open_[i])];
+    chain.values.Append(x1[k]);
+    chain.lastX = x1[k];
+    chain.lastY = y1;
+    AddHandle(chain, firstHandle + k);
+    ++plots_;
+    if (++sinceLimit_ >= kLimitEvery) {
+      sinceLimit_ = 0;
+      Limit();
+    }
+  }
+  const std::size_t last = start + static_cast<std::size_t>(count) - 1;
+  predicted_ = (last >= n ? last - n : last) + 1;
+  return true;
+}
+
 int PlotChains::Match(std::uint32_t color, double x, double y) {
   // The XY graph draws its traces in the same order for every bin: the chain after the last one
   // continued is nearly always the one.

@@ -38,6 +38,13 @@ class PlotChains {
 
   // Offers plot `handle`; true when a chain took it (the caller keeps nothing of it then).
   bool Offer(int handle, const double* x, const double* y, int count, const PlotStyle& style, std::uint32_t color);
+  // Offers a bin of the XY graph at once: segments k = 0 .. count - 1, thin solid lines from (x0, y0) to
+  // (x1, y1) in colour colors[k], as plots firstHandle + k. When they go on, in order, from as many open
+  // chains of one group whose newest row is the bin before, they are taken as Offer would take them one
+  // by one (the same chains, rows and handles) and true is returned; else nothing is taken and the
+  // caller offers them one by one.
+  bool OfferRow(int firstHandle, const double* x0, const double* x1, const std::uint32_t* colors, int count, double y0,
+                double y1);
   void Clear();
 
   // Plots taken by the chains and still there.

@@ -246,9 +246,26 @@ bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") 
 
 }  // namespace
 
-double Timer() {
+namespace {
+const std::chrono::steady_clock::time_point& TimerStart() {
   static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return start;
+}
+}  // namespace
+
+double Timer() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - TimerStart()).count(); }
+
+double CoarseTimer() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  // The steady clock is CLOCK_MONOTONIC; its coarse reading needs no read of the processor's counter.
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
+    const std::chrono::steady_clock::time_point coarse{std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec))};
+    return std::chrono::duration<double>(coarse - TimerStart()).count();
+  }
+#endif
+  return Timer();
 }
 
 std::string DateStr() { return LocalTimeText("%m-%d-%Y"); }

@@ -6,6 +6,10 @@
 
 // Seconds since an arbitrary start, from a monotonic clock.
 double Timer();
+// The same clock read where it is cheapest, at the resolution of the system's tick (a few
+// milliseconds at most, never ahead of Timer): for the checks made for every record of a replay, at
+// thousands a second, whose intervals are tens of milliseconds or more.
+double CoarseTimer();
 // Today's date as "MM-DD-YYYY" and the time of day as "HH:MM:SS" (local time).
 std::string DateStr();
 std::string TimeStr();

@@ -1,6 +1,8 @@
 // The main panel's text indicators and the Start/Stop button, on the real main panel (headless).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,35 @@ TEST_F(InfoTest, ValuesTemperaturesAndDepthTakeTheirFormatsAndOnlyWhatTheSourceH
     EXPECT_EQ(Text(PANEL_EXTTEMPCAPTION), has ? "Ext. Temp (C)" : "");
     EXPECT_EQ(Text(PANEL_DEPTH), has ? "  12.35" : "");
     EXPECT_EQ(Text(PANEL_DEPTHCAPTION), has ? "Depth (meters)" : "");
+  }
+}
+
+// The texts are printf's, byte for byte, whatever the value: rounding at the last decimal, ties,
+// widths overrun, signs, and what is not a number.
+TEST_F(InfoTest, ValueTextsAreWhatPrintfWrites) {
+  InfoSource& source = Attach({"a412"});
+  source.extTemp = source.depth = 1;
+  Select({0});
+  SortTraces(display_);
+  display_.InitInfo();
+  const double cases[] = {0.0,      -0.0,       0.00005,     0.00015,   -0.00005, 1.23455,   2.5e-5,
+                          99.99995, 12345.6789, -12345.6789, 1e13,      -1e15,    1e300,     0.1 + 0.2,
+                          1.25,     0.05,       -0.05,       1.0 / 3.0, NAN,      -INFINITY, INFINITY};
+  for (double value : cases) {
+    SCOPED_TRACE(value);
+    UpdateValues(display_, 1, display_.shown, display_.channelSlot, &value, value, value, value);
+    char expected[400];
+    if (std::isfinite(value)) {
+      std::snprintf(expected, sizeof expected, "%8.4lf", value);
+      EXPECT_EQ(Text(kValues[19]), expected);
+    } else {
+      EXPECT_EQ(Text(kValues[19]), "");  // no value could be made
+    }
+    std::snprintf(expected, sizeof expected, "%6.1lf", value);
+    EXPECT_EQ(Text(PANEL_TEMP), expected);
+    EXPECT_EQ(Text(PANEL_EXTTEMP), expected);
+    std::snprintf(expected, sizeof expected, "%7.2lf", value);
+    EXPECT_EQ(Text(PANEL_DEPTH), expected);
   }
 }
 

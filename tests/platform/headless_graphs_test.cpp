@@ -74,6 +74,27 @@ TEST_F(HeadlessGraphTest, PlotsKeepTheirPointsColourAndStyle) {
   EXPECT_GT(PlotXY(panel_, G_GRAPH, x, y, 1, 0), marks);
 }
 
+// A bin's segments in one call are what as many PlotXY calls would have made; a failure stops the
+// batch there and says how far it got.
+TEST_F(HeadlessGraphTest, PlotSegmentsIsOnePlotXYPerSegment) {
+  const PlotSegment segments[] = {{1.0, 2.0, 0xFF0000}, {3.0, 4.0, 0x00FF00}, {5.0, 6.0, 0x0000FF}};
+  int plotted = -1;
+  const int last = PlotSegments(panel_, G_GRAPH, segments, 3, 10.0, 11.0, &plotted);
+  EXPECT_EQ(plotted, 3);
+  const auto& plots = *ui_->Plots(panel_, G_GRAPH);
+  ASSERT_EQ(plots.size(), 3u);
+  EXPECT_EQ(last, plots[2].handle);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(plots[i].x, (std::vector<double>{segments[i].x0, segments[i].x1}));
+    EXPECT_EQ(plots[i].y, (std::vector<double>{10.0, 11.0}));
+    EXPECT_EQ(plots[i].color, segments[i].color);
+    EXPECT_EQ(plots[i].style, PlotStyle{});
+  }
+  EXPECT_EQ(PlotSegments(panel_, G_STRIP, segments, 3, 0.0, 1.0, &plotted), UIE_BAD_CONTROL);
+  EXPECT_EQ(plotted, 0);
+  EXPECT_EQ(plots.size(), 3u);
+}
+
 TEST_F(HeadlessGraphTest, RefusedPlotsLeaveTheGraphAlone) {
   const double x[] = {0, 1}, y[] = {2, 3};
   struct Case {

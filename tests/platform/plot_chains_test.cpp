@@ -335,3 +335,80 @@ TEST(PlotChainsTest, ALongPolylineReadBackIsAChainOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything the chains hold, as saving the panel state and drawing see it.
+struct Held {
+  std::int64_t plots, points;
+  std::size_t bytes;
+  double xMin, xMax, yMin, yMax;
+  std::vector<std::vector<double>> outlines;
+  bool operator==(const Held&) const = default;
+};
+Held HeldBy(const PlotChains& chains) {
+  plot_rules::DataBounds x, y;
+  chains.Bounds(&x, &y);
+  Held held{chains.PlotCount(), chains.PointCount(), chains.Bytes(), x.min, x.max, y.min, y.max, {}};
+  chains.ForEachChain([&](std::uint32_t color, const std::vector<double>& xs, const std::vector<double>& ys) {
+    held.outlines.push_back({static_cast<double>(color)});
+    held.outlines.back().insert(held.outlines.back().end(), xs.begin(), xs.end());
+    held.outlines.back().insert(held.outlines.back().end(), ys.begin(), ys.end());
+  });
+  return held;
+}
+
+}  // namespace
+
+// A bin offered whole is taken as its segments offered one by one would be, or not at all: the same
+// chains, rows, handles and memory, with traces that jump, one that starts late, time that turns back
+// and a budget small enough to let fine levels go meanwhile.
+TEST(PlotChainsTest, ABinOfferedWholeIsTakenAsItsSegmentsOneByOne) {
+  const std::size_t budget = std::size_t{1} << 20;
+  PlotChains single(budget), whole(budget);
+  constexpr int kTraces = 5;
+  const long bins = 150000;
+  double lastX[kTraces] = {}, lastY = 0.0;
+  int handle = 1;
+  long wholeRows = 0;
+  for (long i = 0; i < bins; ++i) {
+    // Time goes back once (a new run on the same control) and trace 3 joins only after a while.
+    const double y = (i < bins / 2 ? i : i - bins / 3) / 360.0;
+    const int traces = i < 1000 ? kTraces - 1 : kTraces;
+    double x0[kTraces], x1[kTraces];
+    std::uint32_t colors[kTraces];
+    for (int t = 0; t < traces; ++t) {
+      x1[t] = Value(t, i);
+      // Every trace jumps once (its segment does not start where it ended), and near the end trace 1
+      // alone, after which its chain comes last among the open ones.
+      const bool jumps = i == 20000 || (t == 1 && i == bins - 3000);
+      x0[t] = i == 0 ? x1[t] : jumps ? lastX[t] + 1.0 : lastX[t];
+      colors[t] = ColorOf(t);
+    }
+    const double y0 = i == 0 ? y : lastY;
+    for (int t = 0; t < traces; ++t) {
+      const double xs[2] = {x0[t], x1[t]}, ys[2] = {y0, y};
+      single.Offer(handle + t, xs, ys, 2, kLine, colors[t]);
+    }
+    if (whole.OfferRow(handle, x0, x1, colors, traces, y0, y)) {
+      ++wholeRows;
+    } else {
+      for (int t = 0; t < traces; ++t) {
+        const double xs[2] = {x0[t], x1[t]}, ys[2] = {y0, y};
+        whole.Offer(handle + t, xs, ys, 2, kLine, colors[t]);
+      }
+    }
+    handle += traces;
+    for (int t = 0; t < traces; ++t) lastX[t] = x1[t];
+    lastY = y;
+    if (i % 10000 == 0) {
+      ASSERT_EQ(HeldBy(whole), HeldBy(single)) << "bin " << i;
+    }
+  }
+  EXPECT_EQ(HeldBy(whole), HeldBy(single));
+  EXPECT_GT(whole.KeptLevel(), 0);
+  EXPECT_GT(wholeRows, bins * 9 / 10);
+  // A plot taken with its bin is held as one taken alone: taken out again alike.
+  std::vector<PlotChains::Plain> restSingle, restWhole;
+  EXPECT_EQ(whole.Remove(handle - 2, &restWhole), single.Remove(handle - 2, &restSingle));
+}

@@ -277,6 +277,21 @@ TEST(SystemTest, TimerNeverGoesBack) {
   EXPECT_GT(second, first);
 }
 
+// The coarse reading is the same clock: never ahead of Timer, behind it by a tick of the system at most
+// (the bound here only allows for a reader that was descheduled between the readings).
+TEST(SystemTest, CoarseTimerIsTimerAtALowerResolution) {
+  for (int i = 0; i < 1000; ++i) {
+    const double before = Timer();
+    const double coarse = CoarseTimer();
+    const double after = Timer();
+    ASSERT_LE(coarse, after) << i;
+    ASSERT_GT(coarse, before - 0.5) << i;
+  }
+  const double first = CoarseTimer();
+  Delay(0.05);
+  EXPECT_GT(CoarseTimer(), first);
+}
+
 TEST(SystemTest, SplitPathTable) {
   struct Case {
     const char* path;

@@ -68,8 +68,12 @@ QtBackend::~QtBackend() {
 }
 
 QtPanel* QtBackend::FindPanel(int panel) const {
+  if (lastPanel_ && panel == lastPanelHandle_) return lastPanel_;
   auto it = panels_.find(panel);
-  return it == panels_.end() ? nullptr : it->second.get();
+  if (it == panels_.end()) return nullptr;
+  lastPanel_ = it->second.get();
+  lastPanelHandle_ = panel;
+  return lastPanel_;
 }
 
 QtPanelWindow* QtBackend::PanelWindow(int panel) const {
@@ -156,6 +160,7 @@ int QtBackend::DiscardPanel(int panel) {
   if (p->menuBar != 0) menuBars_.erase(p->menuBar);
   std::erase_if(events_, [panel](const Event& event) { return event.panel == panel; });
   lastGraph_ = nullptr;
+  lastPanel_ = nullptr;
   panels_.erase(panel);
   return 0;
 }
@@ -178,6 +183,7 @@ int QtBackend::InstallPopup(int panel) {
   QElapsedTimer shown;
   shown.start();
   do {
+    QtControl::ShowHeldTexts();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
   } while (window->windowHandle() && !window->windowHandle()->isExposed() && shown.elapsed() < kPopupShowMs);
   window->repaint();
@@ -248,15 +254,18 @@ int QtBackend::GetPanelAttribute(int panel, int attr, int* value) {
   QtPanel* p = FindPanel(panel);
   if (!p) return UIE_BAD_HANDLE;
   QtPanelWindow* window = p->Window();
-  const QtPanel* parent = FindPanel(p->parentHandle);
   int result = 0;
   switch (attr) {
-    case ATTR_TOP:
+    case ATTR_TOP: {
+      const QtPanel* parent = FindPanel(p->parentHandle);
       result = window->ContentTop() - (parent ? parent->Window()->ContentTop() : 0);
       break;
-    case ATTR_LEFT:
+    }
+    case ATTR_LEFT: {
+      const QtPanel* parent = FindPanel(p->parentHandle);
       result = window->ContentLeft() - (parent ? parent->Window()->ContentLeft() : 0);
       break;
+    }
     case ATTR_HEIGHT:
       result = window->ContentHeight();
       break;
@@ -287,6 +296,7 @@ void QtBackend::WaitBriefly() { SleepForEvents(kIdleWaitMs); }
 void QtBackend::SleepForEvents(int ms) {
   wakeTimer_.setSingleShot(true);
   wakeTimer_.start(std::max(ms, 0));
+  QtControl::ShowHeldTexts();
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   wakeTimer_.stop();
 }
@@ -349,12 +359,13 @@ bool QtBackend::TakeEvent(int* panel, int* control) {
 int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
   // A poll that finds nothing queued need not look at Qt's events each time: a loop that has nothing
   // to do sleeps in WaitForEvents (or, polling on, in WaitBriefly below), which processes them.
-  if (wait != 0 || !processed_.isValid() || processed_.elapsed() >= processPause_) {
+  if (wait != 0 || processedAt_ < 0.0 || CoarseTimer() - processedAt_ >= processPause_) {
     QElapsedTimer took;
     took.start();
+    QtControl::ShowHeldTexts();
     QCoreApplication::processEvents();
-    processPause_ = std::max(kBusyProcessMs, kBusyIdleShare * took.elapsed());
-    processed_.start();
+    processPause_ = std::max(kBusyProcessMs, kBusyIdleShare * took.elapsed()) / 1000.0;
+    processedAt_ = CoarseTimer();
   }
   while (!TakeEvent(panel, control)) {
     if (wait == 0) {
@@ -364,6 +375,7 @@ int QtBackend::GetUserEvent(int wait, int* panel, int* control) {
       WaitBriefly();
       return TakeEvent(panel, control) ? 1 : 0;
     }
+    QtControl::ShowHeldTexts();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return 1;
@@ -383,7 +395,10 @@ void QtBackend::SetBackgroundWork(std::function<void()> work, double seconds) {
   backgroundTimer_.start(std::clamp(static_cast<int>(seconds * 1000.0 + 0.5), 1, 60000));
 }
 
-void QtBackend::ProcessSystemEvents() { QCoreApplication::processEvents(); }
+void QtBackend::ProcessSystemEvents() {
+  QtControl::ShowHeldTexts();
+  QCoreApplication::processEvents();
+}
 
 void QtBackend::SetMouseCursor(Cursor cursor) {
   const bool busy = cursor == Cursor::Busy;

@@ -85,6 +85,8 @@ class QtBackend : public UiBackend {
 
   int PlotXY(int panel, int control, const double* x, const double* y, int count, const PlotStyle& style,
              int color) override;
+  int PlotSegments(int panel, int control, const PlotSegment* segments, int count, double y0, double y1,
+                   int* plotted) override;
   int DeleteGraphPlot(int panel, int control, int plot, int refresh) override;
   int SetAxisRange(int panel, int control, int xMode, double xmin, double xmax, int yMode, double ymin,
                    double ymax) override;
@@ -150,6 +152,9 @@ class QtBackend : public UiBackend {
   // The graph control found last: a run plots on the same one thousands of times a second.
   mutable int lastGraphPanel_ = 0, lastGraphControl_ = 0;
   mutable QtGraph* lastGraph_ = nullptr;
+  // The panel found last (a run asks for the main panel's size at every poll); forgotten on a discard.
+  mutable QtPanel* lastPanel_ = nullptr;
+  mutable int lastPanelHandle_ = 0;
   std::map<int, MenuBarEntry> menuBars_;
   std::vector<int> popups_;  // installed popups, the last on top
   struct Event {
@@ -165,8 +170,10 @@ class QtBackend : public UiBackend {
   unsigned long activity_ = 0;
   unsigned long activityAtLastPoll_ = 0;
   int idlePolls_ = 0;
-  QElapsedTimer processed_;  // since Qt's events were last processed
-  qint64 processPause_ = 0;  // ms before a busy poll processes them again
+  // When Qt's events were last processed (CoarseTimer; negative: never), and the seconds before a busy
+  // poll processes them again. The coarse clock is read on every poll.
+  double processedAt_ = -1.0;
+  double processPause_ = 0.0;
   QTimer wakeTimer_;
   QTimer backgroundTimer_;
   std::function<void()> backgroundWork_;

@@ -28,6 +28,15 @@ int QtBackend::PlotXY(int panel, int control, const double* x, const double* y, 
   return result < 0 ? result : graph->PlotXY(x, y, count, style, color);
 }
 
+int QtBackend::PlotSegments(int panel, int control, const PlotSegment* segments, int count, double y0, double y1,
+                            int* plotted) {
+  Touch();
+  if (plotted) *plotted = 0;
+  QtGraph* graph = nullptr;
+  int result = FindGraph(panel, control, false, &graph);
+  return result < 0 ? result : graph->PlotSegments(segments, count, y0, y1, plotted);
+}
+
 int QtBackend::DeleteGraphPlot(int panel, int control, int plot, int refresh) {
   Touch();
   QtGraph* graph = nullptr;

@@ -391,6 +391,7 @@ int QtBackend::PrintPanel(int panel) {
   QPrintDialog dialog(&printer, DialogParent());
   if (dialog.exec() != QDialog::Accepted) return 0;  // the user changed their mind: nothing failed
   QPainter painter;
+  QtControl::ShowHeldTexts();
   if (!painter.begin(&printer)) return UIE_FILE_FAILED;
   QWidget* content = p->Window()->Content();
   const QRectF page = printer.pageRect(QPrinter::DevicePixel);

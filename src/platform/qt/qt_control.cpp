@@ -1,6 +1,7 @@
 #include "platform/qt/qt_control.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -10,8 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/qt/qt_graph.h"
 #include "platform/qt/qt_led.h"
@@ -25,6 +28,14 @@ constexpr double kShownMax = 1e15;
 constexpr int kDefaultPrecision = 2;
 
 QString Q(const std::string& text) { return ToQt(text); }
+
+// The rounds of ShowHeldTexts, and the text messages holding a text back in this one.
+std::uint64_t textRound = 1;
+std::vector<QtControl*>& HeldTexts() {
+  static std::vector<QtControl*> held;
+  return held;
+}
+bool flushArmed = false;
 
 bool HasCaption(CtrlKind kind) {
   switch (kind) {
@@ -52,6 +63,7 @@ QtControl::QtControl(const UirControl& def, QWidget* parent, std::function<void(
 }
 
 QtControl::~QtControl() {
+  if (held_) std::erase(HeldTexts(), this);
   // The panel's window owns the widgets; when the panel is discarded Qt deletes them with it.
   delete caption_.data();
   delete widget_.data();
@@ -193,7 +205,11 @@ void QtControl::Reset() {
     case CtrlKind::String:
     case CtrlKind::TextBox:
     case CtrlKind::TextMsg:
+      // The resource's text goes to the widget at once and does not count as shown: the program's
+      // first text after it does too.
+      shownRound_ = 0;
       SetText(def_.InitialText());
+      shownRound_ = 0;
       break;
     case CtrlKind::Ring:
     case CtrlKind::CheckList:
@@ -257,8 +273,24 @@ int QtControl::SetText(const std::string& value) {
       return 0;
     }
     case CtrlKind::TextMsg:
-      static_cast<QLabel*>(widget_.data())->setText(Q(value));
       text_ = label_ = value;
+      if (shownRound_ == textRound) {
+        if (!held_) {
+          held_ = true;
+          HeldTexts().push_back(this);
+          if (!flushArmed) {
+            flushArmed = true;
+            QTimer::singleShot(0, qApp, [] { ShowHeldTexts(); });
+          }
+        }
+        return 0;
+      }
+      shownRound_ = textRound;
+      if (held_) {
+        held_ = false;
+        std::erase(HeldTexts(), this);
+      }
+      static_cast<QLabel*>(widget_.data())->setText(Q(value));
       return 0;
     case CtrlKind::TextBox:
       static_cast<QPlainTextEdit*>(widget_.data())->setPlainText(Q(value));
@@ -299,6 +331,18 @@ int QtControl::GetNum(double* value) const {
   }
   if (value) *value = result;
   return 0;
+}
+
+void QtControl::ShowHeldTexts() {
+  ++textRound;
+  flushArmed = false;
+  std::vector<QtControl*>& held = HeldTexts();
+  for (QtControl* control : held) {
+    control->held_ = false;
+    control->shownRound_ = textRound;
+    if (control->widget_) static_cast<QLabel*>(control->widget_.data())->setText(Q(control->text_));
+  }
+  held.clear();
 }
 
 int QtControl::GetText(std::string* value) const {

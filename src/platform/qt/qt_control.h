@@ -15,7 +15,7 @@
 
 #include <QPointer>
 #include <QString>
-
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +74,13 @@ class QtControl {
 
   void SetFocus();
 
+  // A text message set again before the window could show the last text it got (no events processed
+  // since) keeps the new text and hands it to its widget when events are next processed: a replay
+  // sets the channel values thousands of times a second, and the screen shows only the newest of
+  // them anyway. The backend calls this before it processes events (a timer calls it within event
+  // loops not its own); everything reads the texts from the controls, which always have the newest.
+  static void ShowHeldTexts();
+
  private:
   void Build(QWidget* parent);
   void PlaceCaption();
@@ -96,4 +103,6 @@ class QtControl {
   int frameColor_ = -1;  // -1: the style's own
   std::string shortcut_;
   bool armed_ = true;
+  std::uint64_t shownRound_ = 0;  // the round of ShowHeldTexts in which the widget last got a text
+  bool held_ = false;             // the widget has not got text_ yet
 };

@@ -104,6 +104,21 @@ int QtGraph::PlotXY(const double* x, const double* y, int count, const PlotStyle
   return handle;
 }
 
+int QtGraph::PlotSegments(const PlotSegment* segments, int count, double y0, double y1, int* plotted) {
+  if (plotted) *plotted = 0;
+  if (strip_) return UIE_BAD_CONTROL;
+  if (!segments || count < 1) return UIE_BAD_INDEX;
+  int done = 0;
+  const int handle = plots_->AddSegments(segments, count, y0, y1, &done);
+  const int result = done < count ? UIE_NO_MEMORY : handle;
+  if (plotted) *plotted = done;
+  if (done > 0) {
+    Autoscale();
+    Changed();
+  }
+  return result;
+}
+
 int QtGraph::DeletePlot(int plot, bool refresh) {
   if (strip_) return UIE_BAD_CONTROL;
   if (plot == -1) {

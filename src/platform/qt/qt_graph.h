@@ -33,6 +33,9 @@ class QtGraph : public QCustomPlot {
 
   // Graph operations; return 0 or a negative UIE_* code (PlotXY: the handle).
   int PlotXY(const double* x, const double* y, int count, const PlotStyle& style, int color);
+  // PlotXY of each segment in turn (see UiBackend::PlotSegments), the axes fitted and the redraw asked
+  // for once.
+  int PlotSegments(const PlotSegment* segments, int count, double y0, double y1, int* plotted);
   int DeletePlot(int plot, bool refresh);
   int PlotCount() const;
   QtPlotSet* Plots() const { return plots_; }

@@ -97,6 +97,42 @@ int QtPlotSet::Add(const double* x, const double* y, int count, const PlotStyle&
   return plot.handle;
 }
 
+int QtPlotSet::AddSegments(const PlotSegment* segments, int count, double y0, double y1, int* added) {
+  *added = 0;
+  if (count < 1 || !segments) return 0;
+  const auto n = static_cast<std::size_t>(count);
+  if (rowX0_.size() < n) {
+    rowX0_.resize(n);
+    rowX1_.resize(n);
+    rowColors_.resize(n);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    rowX0_[k] = segments[k].x0;
+    rowX1_[k] = segments[k].x1;
+    rowColors_[k] = static_cast<QRgb>(segments[k].color) & 0xFFFFFF;
+  }
+  if (chains_.OfferRow(nextHandle_, rowX0_.data(), rowX1_.data(), rowColors_.data(), count, y0, y1)) {
+    if (!boundsStale_) {
+      // Each segment starts where the plot before it ended: only its end is new.
+      for (std::size_t k = 0; k < n; ++k) xBounds_.Add(rowX1_[k]);
+      yBounds_.Add(y1);
+    }
+    nextHandle_ += count;
+    *added = count;
+    return nextHandle_ - 1;
+  }
+  const double y[2] = {y0, y1};
+  int handle = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x[2] = {rowX0_[k], rowX1_[k]};
+    const int added1 = Add(x, y, 2, PlotStyle{}, rowColors_[k]);
+    if (added1 == 0) break;
+    handle = added1;
+    ++*added;
+  }
+  return handle;
+}
+
 bool QtPlotSet::Remove(int handle) {
   auto it =
       std::lower_bound(plots_.begin(), plots_.end(), handle, [](const Plot& plot, int h) { return plot.handle < h; });

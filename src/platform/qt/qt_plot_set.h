@@ -50,6 +50,10 @@ class QtPlotSet : public QCPAbstractPlottable {
   // Adds a plot and returns its handle (> 0), or 0 when the control holds `kMaxPoints` already in
   // plots outside chains. The style must be valid (plot_rules::ValidPlotStyle).
   int Add(const double* x, const double* y, int count, const PlotStyle& style, QRgb color);
+  // Adds a bin's segments, thin solid lines from (x0, y0) to (x1, y1), as Add would one after the other;
+  // stops at the first that finds no room. Returns the last handle (0 when none was added); *added gets
+  // how many were.
+  int AddSegments(const PlotSegment* segments, int count, double y0, double y1, int* added);
   // false when there is no plot with that handle, or when it went into a chain that no longer holds
   // every point of it (it is then part of the chain's summary, as a wiped plot would be gone).
   bool Remove(int handle);
@@ -148,6 +152,8 @@ class QtPlotSet : public QCPAbstractPlottable {
   mutable Batches batches_;
   PlotChains chains_;
   mutable std::vector<std::vector<QPointF>> outlines_;  // what Plots() gave for the chains
+  std::vector<double> rowX0_, rowX1_;                   // a bin's segments as the chains take them
+  std::vector<std::uint32_t> rowColors_;
 
   QImage cache_;
   View cacheView_;

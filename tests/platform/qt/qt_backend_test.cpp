@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -490,6 +491,43 @@ TEST_F(QtBackendTest, DiscardingAPanelTakesItsDialogsAlong) {
   ASSERT_EQ(DiscardPanel(panel_), 0);
   EXPECT_EQ(ui_->PanelWindow(popup), nullptr);
   EXPECT_EQ(SetMenuBarAttribute(menuBar_, MENUBAR_FILE_NEW, ATTR_DIMMED, 1), UIE_BAD_HANDLE);
+}
+
+// A text set again and again before the window could show it reaches its widget when events are next
+// processed, whoever processes them; the program reads back the newest at once. A panel discarded
+// meanwhile takes its held texts with it.
+TEST_F(QtBackendTest, ATextSetManyTimesBetweenPaintsShowsTheNewest) {
+  LoadMain();
+  auto* title = Widget<QLabel>(panel_, "PANEL_TITLE");
+  const std::vector<std::function<void()>> processors = {
+      [] { ProcessSystemEvents(); },
+      [] { WaitForEvents(0.01); },
+      [] {
+        // An event loop of someone else's, as a system dialog runs.
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+      },
+  };
+  for (std::size_t p = 0; p < processors.size(); ++p) {
+    SCOPED_TRACE(p);
+    ProcessSystemEvents();
+    for (int i = 0; i <= 100; ++i) ASSERT_EQ(SetCtrlVal(panel_, PANEL_TITLE, "value " + std::to_string(i)), 0);
+    std::string text;
+    ASSERT_EQ(GetCtrlVal(panel_, PANEL_TITLE, &text), 0);
+    EXPECT_EQ(text, "value 100");
+    processors[p]();
+    EXPECT_EQ(title->text(), "value 100");
+    // The first text after events were processed goes to the widget at once.
+    ASSERT_EQ(SetCtrlVal(panel_, PANEL_VAL1, "alone " + std::to_string(p)), 0);
+    EXPECT_EQ(Widget<QLabel>(panel_, "PANEL_VAL1")->text(), QString::fromStdString("alone " + std::to_string(p)));
+  }
+  const int popup = LoadPanel(0, kResources, MSGPANEL);
+  ASSERT_GT(popup, 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(SetCtrlVal(popup, MSGPANEL_TEXT, "held " + std::to_string(i)), 0);
+  ASSERT_EQ(DiscardPanel(popup), 0);
+  ProcessSystemEvents();
+  EXPECT_EQ(title->text(), "value 100");
 }
 
 TEST_F(QtBackendTest, MessageShowUsesThePopupPanel) {

@@ -243,3 +243,57 @@ TEST(QtGraphChainsStateTest, APanelStateKeepsTheChainsAndReadsThemBackAsChains) 
 }
 
 }  // namespace
+
+// A bin's segments given in one call draw and keep exactly what one PlotXY per segment does.
+TEST(QtGraphSegmentsTest, ABinInOneCallIsTheSameAsAPlotPerSegment) {
+  qt_test::App();
+  QtGraph single(false, 1, 333, nullptr), batched(false, 1, 333, nullptr);
+  for (QtGraph* graph : {&single, &batched}) {
+    graph->resize(500, 420);
+    graph->show();
+    ASSERT_EQ(graph->SetAxisRange(VAL_AUTOSCALE, 0, 1, VAL_AUTOSCALE, 0, 1), 0);
+  }
+  const long bins = 3000;
+  int lastSingle = 0, lastBatched = 0;
+  for (long i = 0; i < bins; ++i) {
+    const long previous = i == 0 ? 0 : i - 1;
+    PlotSegment segments[kTraces];
+    for (int t = 0; t < kTraces; ++t) {
+      segments[t] = PlotSegment{Value(t, previous), Value(t, i), static_cast<int>(kColors[t] & 0xFFFFFF)};
+      const double x[] = {segments[t].x0, segments[t].x1}, y[] = {previous / 6000.0, i / 6000.0};
+      lastSingle = single.PlotXY(x, y, 2, PlotStyle{}, segments[t].color);
+    }
+    int plotted = 0;
+    lastBatched = batched.PlotSegments(segments, kTraces, previous / 6000.0, i / 6000.0, &plotted);
+    ASSERT_EQ(plotted, kTraces) << i;
+  }
+  EXPECT_EQ(lastBatched, lastSingle);
+  EXPECT_EQ(batched.PlotCount(), single.PlotCount());
+  EXPECT_EQ(batched.Plots()->PointCount(), single.Plots()->PointCount());
+  EXPECT_EQ(batched.Plots()->Chains().PlotCount(), single.Plots()->Chains().PlotCount());
+  EXPECT_EQ(batched.xAxis->range(), single.xAxis->range());
+  EXPECT_EQ(batched.yAxis->range(), single.yAxis->range());
+  single.replot(QCustomPlot::rpImmediateRefresh);
+  batched.replot(QCustomPlot::rpImmediateRefresh);
+  EXPECT_EQ(batched.grab().toImage(), single.grab().toImage());
+}
+
+// A control without room for the next segment takes the segments before it and says where it stopped.
+TEST(QtGraphSegmentsTest, AFullControlStopsTheBatchWhereTheRoomEnds) {
+  qt_test::App();
+  QtGraph graph(false, 1, 333, nullptr);
+  // Marks are never chained: room is left for exactly one more segment of two points.
+  const std::size_t fill = QtPlotSet::kMaxPoints - 3;
+  std::vector<double> x(fill, 1.0), y(fill, 1.0);
+  ASSERT_GT(graph.PlotXY(x.data(), y.data(), static_cast<int>(fill),
+                         PlotStyle{VAL_SCATTER, VAL_SOLID_CIRCLE, VAL_SOLID, 1}, 0),
+            0);
+  // Segments that turn back in y are never chained either.
+  const PlotSegment segments[] = {{1.0, 2.0, 0xFF0000}, {3.0, 4.0, 0x00FF00}, {5.0, 6.0, 0x0000FF}};
+  int plotted = -1;
+  EXPECT_EQ(graph.PlotSegments(segments, 3, 2.0, 1.0, &plotted), UIE_NO_MEMORY);
+  EXPECT_EQ(plotted, 1);
+  EXPECT_EQ(graph.PlotCount(), 2);
+  EXPECT_EQ(graph.PlotSegments(segments, 0, 2.0, 1.0, &plotted), UIE_BAD_INDEX);
+  EXPECT_EQ(plotted, 0);
+}
