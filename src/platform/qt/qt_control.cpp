@@ -32,8 +32,10 @@ QString Q(const std::string& text) { return ToQt(text); }
 // The rounds of ShowHeldTexts, and the text messages holding a text back in this one.
 std::uint64_t textRound = 1;
 std::vector<QtControl*>& HeldTexts() {
-  static std::vector<QtControl*> held;
-  return held;
+  // Never destroyed: the controls of a panel still open at exit (a backend kept in a static) leave it
+  // after the static destructors have run.
+  static auto* held = new std::vector<QtControl*>();
+  return *held;
 }
 bool flushArmed = false;
 
