@@ -94,16 +94,6 @@ std::string WavelengthText(double wavelength) {
   return out;
 }
 
-void Put(std::vector<ExportAttribute>* attributes, ExportAttribute attribute) {
-  for (ExportAttribute& existing : *attributes) {
-    if (existing.name == attribute.name) {
-      existing = std::move(attribute);
-      return;
-    }
-  }
-  attributes->push_back(std::move(attribute));
-}
-
 // The coordinates attribute of per-record variables: the auxiliary coordinates there are.
 std::string Coordinates(const ExportLayout& layout) {
   std::string text = "time";
@@ -181,6 +171,16 @@ ExportVariable Measurement(const std::string& name, ExportSource source, std::ve
 }
 
 }  // namespace
+
+void PutAttribute(std::vector<ExportAttribute>* attributes, ExportAttribute attribute) {
+  for (ExportAttribute& existing : *attributes) {
+    if (existing.name == attribute.name) {
+      existing = std::move(attribute);
+      return;
+    }
+  }
+  attributes->push_back(std::move(attribute));
+}
 
 ExportAttribute TextAttribute(const std::string& name, const std::string& text) {
   return {name, ExportType::kText, text, {}};
@@ -411,45 +411,47 @@ ExportLayout BuildExportLayout(const Recording& recording, const ExportMetadata&
       Warn(key + " is computed by the export: the value given in the metadata file is not used");
       continue;
     }
-    Put(&globals, TextAttribute(key, value));
+    PutAttribute(&globals, TextAttribute(key, value));
   }
   if (layout.trajectory) {
-    Put(&globals, TextAttribute("featureType", "trajectory"));
-    Put(&globals, TextAttribute("cdm_data_type", "Trajectory"));
-    Put(&globals, TextAttribute("cdm_trajectory_variables", "trajectory"));
+    PutAttribute(&globals, TextAttribute("featureType", "trajectory"));
+    PutAttribute(&globals, TextAttribute("cdm_data_type", "Trajectory"));
+    PutAttribute(&globals, TextAttribute("cdm_trajectory_variables", "trajectory"));
   } else {
-    Put(&globals, TextAttribute("featureType", "timeSeries"));
-    Put(&globals, TextAttribute("cdm_data_type", "TimeSeries"));
-    Put(&globals,
-        TextAttribute("cdm_timeseries_variables", layout.latitude ? "station,latitude,longitude" : "station"));
+    PutAttribute(&globals, TextAttribute("featureType", "timeSeries"));
+    PutAttribute(&globals, TextAttribute("cdm_data_type", "TimeSeries"));
+    PutAttribute(&globals,
+                 TextAttribute("cdm_timeseries_variables", layout.latitude ? "station,latitude,longitude" : "station"));
   }
-  Put(&globals, TextAttribute("standard_name_vocabulary", "CF Standard Name Table v67"));
+  PutAttribute(&globals, TextAttribute("standard_name_vocabulary", "CF Standard Name Table v67"));
   const std::string now = NowUtc();
-  Put(&globals, TextAttribute("date_created", now));
-  Put(&globals, TextAttribute("history", now + " marsolt-cli " MARSOLT_VERSION " export " + BaseName(recording.path) +
-                                             " --format " + format + " --output " + outputName));
+  PutAttribute(&globals, TextAttribute("date_created", now));
+  PutAttribute(&globals,
+               TextAttribute("history", now + " marsolt-cli " MARSOLT_VERSION " export " + BaseName(recording.path) +
+                                            " --format " + format + " --output " + outputName));
   if (!metadata.Has("source")) {
-    Put(&globals, TextAttribute("source", "Marsolt data file " + BaseName(recording.path)));
+    PutAttribute(&globals, TextAttribute("source", "Marsolt data file " + BaseName(recording.path)));
   }
-  if (!metadata.Has("instrument")) Put(&globals, TextAttribute("instrument", recording.id));
+  if (!metadata.Has("instrument")) PutAttribute(&globals, TextAttribute("instrument", recording.id));
   if (!metadata.Has("processing_level")) {
-    Put(&globals, TextAttribute("processing_level",
-                                "values as recorded: calibrated with the meter's configuration (pure-water offsets, "
-                                "internal temperature); no water temperature, salinity or scattering correction"));
+    PutAttribute(&globals,
+                 TextAttribute("processing_level",
+                               "values as recorded: calibrated with the meter's configuration (pure-water offsets, "
+                               "internal temperature); no water temperature, salinity or scattering correction"));
   }
-  Put(&globals, TextAttribute("product_version", MARSOLT_VERSION));
-  Put(&globals, TextAttribute("instrument_serial_number", recording.SerialText()));
-  Put(&globals, IntAttribute("acquisition_binsize", recording.binsize));
+  PutAttribute(&globals, TextAttribute("product_version", MARSOLT_VERSION));
+  PutAttribute(&globals, TextAttribute("instrument_serial_number", recording.SerialText()));
+  PutAttribute(&globals, IntAttribute("acquisition_binsize", recording.binsize));
   if (recording.metadata) {
     const RecordingMetadata& m = *recording.metadata;
-    Put(&globals, TextAttribute("recording_computer", m.computer));
-    Put(&globals, TextAttribute("recording_port", m.port));
-    Put(&globals, TextAttribute("recording_time_zone", m.timeZone));
-    Put(&globals, TextAttribute("recording_utc_offset", FormatUtcOffset(m.utcOffsetMinutes)));
-    Put(&globals, TextAttribute("configuration_file", m.configuration));
-    Put(&globals, TextAttribute("configuration_sha256", m.configurationSha256));
+    PutAttribute(&globals, TextAttribute("recording_computer", m.computer));
+    PutAttribute(&globals, TextAttribute("recording_port", m.port));
+    PutAttribute(&globals, TextAttribute("recording_time_zone", m.timeZone));
+    PutAttribute(&globals, TextAttribute("recording_utc_offset", FormatUtcOffset(m.utcOffsetMinutes)));
+    PutAttribute(&globals, TextAttribute("configuration_file", m.configuration));
+    PutAttribute(&globals, TextAttribute("configuration_sha256", m.configurationSha256));
   }
-  Put(&globals, TextAttribute("marsolt_configuration", recording.configuration));
+  PutAttribute(&globals, TextAttribute("marsolt_configuration", recording.configuration));
   return layout;
 }
 

@@ -51,6 +51,8 @@ ExportAttribute TextAttribute(const std::string& name, const std::string& text);
 ExportAttribute NumberAttribute(const std::string& name, std::vector<double> numbers);
 ExportAttribute IntAttribute(const std::string& name, int number);
 ExportAttribute ByteAttribute(const std::string& name, std::vector<double> numbers);
+// Sets `attribute` among `attributes`, in place of one of the same name.
+void PutAttribute(std::vector<ExportAttribute>* attributes, ExportAttribute attribute);
 
 // A dimension beside time: the wavelengths of one channel, and its coordinate variable's attributes.
 struct ExportAxis {

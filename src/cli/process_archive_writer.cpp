@@ -12,16 +12,6 @@ namespace {
 
 const int kFlagValues[] = {kFlagPass, kFlagNotEvaluated, kFlagSuspect, kFlagFail, kFlagMissing};
 
-void Put(std::vector<ExportAttribute>* attributes, ExportAttribute attribute) {
-  for (ExportAttribute& existing : *attributes) {
-    if (existing.name == attribute.name) {
-      existing = std::move(attribute);
-      return;
-    }
-  }
-  attributes->push_back(std::move(attribute));
-}
-
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -40,19 +30,22 @@ int ProcessArchiveWriter::Begin(const std::string& path, const std::string& show
   AddQualityFlags(std::vector<int>(std::begin(kFlagValues), std::end(kFlagValues)), meanings, &layout);
 
   std::vector<ExportAttribute>& globals = layout.globals;
-  Put(&globals, TextAttribute("title", "a/c meter recording " + recording_.id + ", corrected and quality-flagged"));
-  Put(&globals, TextAttribute("processing_level",
-                              "corrected and quality-flagged by marsolt-cli process, as the processing_* attributes "
-                              "say; QARTOD flags as ancillary variables"));
+  PutAttribute(&globals,
+               TextAttribute("title", "a/c meter recording " + recording_.id + ", corrected and quality-flagged"));
+  PutAttribute(&globals,
+               TextAttribute("processing_level",
+                             "corrected and quality-flagged by marsolt-cli process, as the processing_* attributes "
+                             "say; QARTOD flags as ancillary variables"));
   std::string created;
   for (const ExportAttribute& attribute : globals) {
     if (attribute.name == "date_created") created = attribute.text;
   }
-  Put(&globals,
-      TextAttribute("history", created + " marsolt-cli " MARSOLT_VERSION " process " + BaseName(recording_.path) +
-                                   " --format " + format_ + " --output " + BaseName(shownName)));
+  PutAttribute(&globals, TextAttribute("history", created + " marsolt-cli " MARSOLT_VERSION " process " +
+                                                      BaseName(recording_.path) + " --format " + format_ +
+                                                      " --output " + BaseName(shownName)));
   for (const MetadataEntry& entry : metadata) {
-    Put(&globals, entry.numeric ? NumberAttribute(entry.key, {entry.number}) : TextAttribute(entry.key, entry.text));
+    PutAttribute(&globals,
+                 entry.numeric ? NumberAttribute(entry.key, {entry.number}) : TextAttribute(entry.key, entry.text));
   }
 
   bool made = false;
