@@ -3,15 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace test_files {
 
@@ -46,9 +47,12 @@ inline std::filesystem::path SamplePath(const std::string& name) {
 // An empty directory under the system's temporary directory, named after `prefix`, this process
 // and the running test, so that parallel runs and tests do not meet.
 inline std::filesystem::path NewScratchDir(const std::string& prefix) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              (prefix + std::to_string(::getpid()) + "_" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  // A parameterised test's name holds a '/': kept, it would make a folder inside a folder that
+  // removing the inner one leaves behind.
+  std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(test.begin(), test.end(), '/', '_');
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "_" + test);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
